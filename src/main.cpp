@@ -1,0 +1,8 @@
+#include "app/AppMain.h"
+#include "app/BuildInfo.h"
+#include "platform/gtk/GtkPlatform.h"
+
+int main(int argc, char** argv) {
+  tilewick::GtkPlatform platform;
+  return tilewick::runTilewick(platform, tilewick::buildServerEndpoints(), argc, argv);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/Application.h"
+#include "platform/Desktop.h"
+#include "platform/Displays.h"
+#include "platform/PresenceProbes.h"
+#include "platform/Scheduler.h"
+#include "platform/SettingsStore.h"
+#include "platform/WebView.h"
+#include "platform/Window.h"
+
+#include <memory>
+
+namespace tilewick {
+
+// Everything the core asks of the desktop it runs on. main() builds the real one; tests
+// build an in-memory one.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  virtual Application& application() = 0;
+  virtual Scheduler& scheduler() = 0;
+  virtual SettingsStore& settingsStore() = 0;
+  virtual Displays& displays() = 0;
+  virtual Desktop& desktop() = 0;
+  virtual PresenceProbes& presenceProbes() = 0;
+  virtual std::unique_ptr<Window> createWindow() = 0;
+  virtual std::unique_ptr<WebView> createWebView(const WebViewConfiguration& configuration) = 0;
+};
+
+}  // namespace tilewick

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "platform/Color.h"
+#include "platform/Json.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tilewick {
+
+struct WebViewConfiguration {
+  std::string userAgent;
+  // Injected at document start into the top frame of every document.
+  std::string userScript;
+  std::string messageHandlerName;
+  // Folder name under the user's data and cache folders for cookies, storage and cache.
+  std::string storageName;
+  bool developerExtras = true;
+  bool mediaPlaysWithoutGesture = true;
+  Color background;
+  // Texts of the two covers.
+  std::string loadingTitle;
+  std::string errorTitle;
+  std::string retryButtonTitle;
+  std::string switchButtonTitle;
+};
+
+// Code the engine reports when a load was superseded by another one.
+inline constexpr int kLoadCancelledCode = -999;
+// Code the port reports when a load did not answer in time.
+inline constexpr int kLoadTimedOutCode = -1001;
+
+struct LoadFailure {
+  int code = 0;
+  std::string description;
+};
+
+enum class NavigationType { LinkActivated, FormSubmitted, BackForward, Reload, Other };
+
+struct NavigationAction {
+  std::optional<std::string> url;
+  NavigationType type = NavigationType::Other;
+};
+
+enum class NavigationPolicy { Allow, Cancel };
+
+struct ScriptMessage {
+  std::string handlerName;
+  JsonValue body;
+  // The address of the top frame's document when the message arrived.
+  std::string documentUrl;
+};
+
+struct MediaPermissionRequest {
+  std::string documentUrl;
+};
+
+enum class ScriptDialogKind { Alert, Confirm, Prompt };
+
+struct ScriptDialogRequest {
+  ScriptDialogKind kind = ScriptDialogKind::Alert;
+  std::string message;
+  std::string defaultText;
+};
+
+// Answer to a script dialog: confirmed tells which button was chosen; text is the prompt's
+// answer (absent when cancelled).
+struct ScriptDialogAnswer {
+  bool confirmed = false;
+  std::optional<std::string> text;
+};
+
+struct WebViewEvents {
+  std::function<void()> onLoadFinished;
+  std::function<void(const LoadFailure&)> onProvisionalLoadFailed;
+  std::function<NavigationPolicy(const NavigationAction&)> decideNavigationPolicy;
+  std::function<void(const std::optional<std::string>& url)> onNewWindowRequested;
+  std::function<bool(const MediaPermissionRequest&)> decideMediaPermission;
+  std::function<ScriptDialogAnswer(const ScriptDialogRequest&)> onScriptDialog;
+  std::function<void(const ScriptMessage&)> onScriptMessage;
+  std::function<void()> onRetryTapped;
+  std::function<void()> onSwitchServerTapped;
+};
+
+// The embedded web engine together with the two covers drawn over it: the loading overlay
+// (icon, title, spinner, status line) and the error overlay (title, message, two buttons).
+class WebView {
+ public:
+  virtual ~WebView() = default;
+
+  virtual void setEvents(WebViewEvents events) = 0;
+
+  // Loads the address bypassing cached data; a load that does not answer within the timeout
+  // fails with kLoadTimedOutCode.
+  virtual void load(const std::string& url, double timeoutSeconds) = 0;
+  virtual std::optional<std::string> currentUrl() const = 0;
+  // Runs a script in the top frame; its result and errors are dropped.
+  virtual void evaluateScript(const std::string& script) = 0;
+  virtual void setZoomLevel(double zoom) = 0;
+
+  virtual void setLoadingOverlayVisible(bool visible) = 0;
+  virtual void setLoadingOverlayOpacity(double opacity) = 0;
+  // Animates the loading overlay's opacity to 0 and then calls done.
+  virtual void fadeOutLoadingOverlay(double seconds, std::function<void()> done) = 0;
+  virtual void setLoadingSpinnerRunning(bool running) = 0;
+  virtual void setLoadingStatusText(const std::string& text) = 0;
+  virtual void setErrorOverlayVisible(bool visible) = 0;
+  virtual void setErrorMessage(const std::string& text) = 0;
+};
+
+}  // namespace tilewick

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/Displays.h"
+
+#include <gdk/gdk.h>
+
+namespace tilewick {
+
+// Monitors from GDK. GDK places the layout's origin at its top-left with y down; the client
+// measures from the bottom-left of the primary monitor with y up. These convert between them.
+class GdkDisplays : public Displays {
+ public:
+  std::vector<Screen> screens() const override;
+  std::optional<Screen> mainScreen() const override;
+
+  // Client frame ⇄ GDK rectangle (both describe the same area).
+  static GdkRectangle toGdk(const Rect& frame);
+  static Rect fromGdk(const GdkRectangle& rect);
+  static Rect fromGdk(double x, double y, double width, double height);
+};
+
+}  // namespace tilewick

@@ -1,0 +1,69 @@
+#include "platform/gtk/GtkApplicationPort.h"
+
+namespace tilewick {
+
+GtkApplicationPort::GtkApplicationPort(const std::string& applicationId)
+    : application_(GObjectRef<GtkApplication>::adopt(
+          gtk_application_new(applicationId.c_str(), G_APPLICATION_HANDLES_OPEN))) {
+  connections_.push_back(connectSignal(application_.get(), "startup", handleStartup, this));
+  connections_.push_back(connectSignal(application_.get(), "activate", handleActivate, this));
+  connections_.push_back(connectSignal(application_.get(), "open", handleOpen, this));
+  connections_.push_back(connectSignal(application_.get(), "shutdown", handleShutdown, this));
+}
+
+GtkApplicationPort::~GtkApplicationPort() { connections_.clear(); }
+
+int GtkApplicationPort::run(int argc, char** argv, ApplicationEvents events) {
+  events_ = std::move(events);
+  return g_application_run(G_APPLICATION(application_.get()), argc, argv);
+}
+
+// Brings the client's window to the front, the desktop's notion of an active application.
+void GtkApplicationPort::activate() {
+  GList* windows = gtk_application_get_windows(application_.get());
+  for (GList* item = windows; item; item = item->next) {
+    GtkWindow* window = GTK_WINDOW(item->data);
+    if (gtk_widget_get_visible(GTK_WIDGET(window))) {
+      gtk_window_present(window);
+      return;
+    }
+  }
+}
+
+void GtkApplicationPort::quit() {
+  if (held_) {
+    held_ = false;
+    g_application_release(G_APPLICATION(application_.get()));
+  }
+  g_application_quit(G_APPLICATION(application_.get()));
+}
+
+// The client keeps running with its window closed, until an explicit quit.
+void GtkApplicationPort::handleStartup(GApplication* application, gpointer self) {
+  auto& port = *static_cast<GtkApplicationPort*>(self);
+  g_application_hold(application);
+  port.held_ = true;
+}
+
+void GtkApplicationPort::handleActivate(GApplication*, gpointer self) {
+  auto& port = *static_cast<GtkApplicationPort*>(self);
+  if (port.events_.onActivate) port.events_.onActivate();
+}
+
+void GtkApplicationPort::handleOpen(GApplication*, GFile** files, gint count, gchar*,
+                                    gpointer self) {
+  auto& port = *static_cast<GtkApplicationPort*>(self);
+  std::vector<std::string> urls;
+  for (gint index = 0; index < count; ++index) {
+    GCharPtr uri(g_file_get_uri(files[index]));
+    if (uri) urls.emplace_back(uri.get());
+  }
+  if (port.events_.onOpenUrls) port.events_.onOpenUrls(urls);
+}
+
+void GtkApplicationPort::handleShutdown(GApplication*, gpointer self) {
+  auto& port = *static_cast<GtkApplicationPort*>(self);
+  if (port.events_.onWillTerminate) port.events_.onWillTerminate();
+}
+
+}  // namespace tilewick

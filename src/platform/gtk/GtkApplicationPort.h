@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/Application.h"
+#include "platform/gtk/GObjectHandles.h"
+
+#include <gtk/gtk.h>
+
+#include <string>
+#include <vector>
+
+namespace tilewick {
+
+// GtkApplication with a D-Bus application id: the first process owns the name, a later launch
+// hands its activation (and its links) to that first process and exits.
+class GtkApplicationPort : public Application {
+ public:
+  explicit GtkApplicationPort(const std::string& applicationId);
+  ~GtkApplicationPort() override;
+
+  int run(int argc, char** argv, ApplicationEvents events) override;
+  void activate() override;
+  void quit() override;
+
+  GtkApplication* gtkApplication() const { return application_.get(); }
+
+ private:
+  static void handleStartup(GApplication*, gpointer self);
+  static void handleActivate(GApplication*, gpointer self);
+  static void handleOpen(GApplication*, GFile** files, gint count, gchar*, gpointer self);
+  static void handleShutdown(GApplication*, gpointer self);
+
+  GObjectRef<GtkApplication> application_;
+  ApplicationEvents events_;
+  std::vector<SignalConnection> connections_;
+  bool held_ = false;
+};
+
+}  // namespace tilewick

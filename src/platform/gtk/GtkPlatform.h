@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/gtk/GdkDisplays.h"
+#include "platform/gtk/GtkApplicationPort.h"
+#include "platform/gtk/GtkDesktop.h"
+#include "platform/gtk/GtkPresenceProbes.h"
+#include "platform/gtk/GtkScheduler.h"
+#include "platform/gtk/KeyFileSettingsStore.h"
+
+namespace tilewick {
+
+// The Linux port: GTK 3 and WebKitGTK on the desktop's session.
+class GtkPlatform : public Platform {
+ public:
+  GtkPlatform();
+  Application& application() override { return application_; }
+  Scheduler& scheduler() override { return scheduler_; }
+  SettingsStore& settingsStore() override { return settings_; }
+  Displays& displays() override { return displays_; }
+  Desktop& desktop() override { return desktop_; }
+  PresenceProbes& presenceProbes() override { return presenceProbes_; }
+  std::unique_ptr<Window> createWindow() override;
+  std::unique_ptr<WebView> createWebView(const WebViewConfiguration& configuration) override;
+
+  static constexpr const char* kApplicationId = "app.tilewick.Tilewick";
+
+ private:
+  GtkApplicationPort application_;
+  GtkScheduler scheduler_;
+  KeyFileSettingsStore settings_;
+  GdkDisplays displays_;
+  GtkDesktop desktop_;
+  GtkPresenceProbes presenceProbes_;
+};
+
+}  // namespace tilewick

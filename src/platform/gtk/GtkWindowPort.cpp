@@ -1,0 +1,181 @@
+#include "platform/gtk/GtkWindowPort.h"
+
+#include "platform/gtk/GdkDisplays.h"
+#include "platform/gtk/WebKitWebViewPort.h"
+
+#include <cmath>
+#include <string>
+
+namespace tilewick {
+namespace {
+
+int toPixels(double value) { return static_cast<int>(std::lround(value)); }
+
+std::string cssColor(const Color& color) {
+  return "rgba(" + std::to_string(toPixels(color.red * 255)) + "," +
+         std::to_string(toPixels(color.green * 255)) + "," +
+         std::to_string(toPixels(color.blue * 255)) + "," + std::to_string(color.alpha) + ")";
+}
+
+}  // namespace
+
+GtkWindowPort::GtkWindowPort(GtkApplication* application)
+    : window_(GObjectRef<GtkWidget>::refSink(gtk_application_window_new(application))),
+      css_(GObjectRef<GtkCssProvider>::adopt(gtk_css_provider_new())) {
+  gtk_widget_set_name(window_.get(), "tilewick-main-window");
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window_.get()),
+                                 GTK_STYLE_PROVIDER(css_.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  connections_.push_back(connectSignal(window_.get(), "delete-event", handleDelete, this));
+  connections_.push_back(connectSignal(window_.get(), "configure-event", handleConfigure, this));
+  connections_.push_back(
+      connectSignal(window_.get(), "window-state-event", handleWindowState, this));
+}
+
+GtkWindowPort::~GtkWindowPort() {
+  connections_.clear();
+  gtk_widget_destroy(window_.get());
+}
+
+void GtkWindowPort::configure(const WindowAppearance& appearance) {
+  gtk_window_set_title(gtkWindow(), appearance.title.c_str());
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    g_object_set(settings, "gtk-application-prefer-dark-theme", appearance.preferDarkTheme,
+                 nullptr);
+  }
+  std::string css = "#tilewick-main-window { background-color: " +
+                    cssColor(appearance.background) + "; }";
+  gtk_css_provider_load_from_data(css_.get(), css.c_str(), -1, nullptr);
+}
+
+void GtkWindowPort::setContent(WebView& content) {
+  auto& port = dynamic_cast<WebKitWebViewPort&>(content);
+  if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(window_.get()))) {
+    gtk_container_remove(GTK_CONTAINER(window_.get()), child);
+  }
+  gtk_container_add(GTK_CONTAINER(window_.get()), port.widget());
+  gtk_widget_show(port.widget());
+}
+
+void GtkWindowPort::setEvents(WindowEvents events) { events_ = std::move(events); }
+
+Rect GtkWindowPort::frame() const {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  gtk_window_get_position(gtkWindow(), &x, &y);
+  gtk_window_get_size(gtkWindow(), &width, &height);
+  return GdkDisplays::fromGdk(x, y, width, height);
+}
+
+void GtkWindowPort::setFrame(const Rect& frame, bool) {
+  GdkRectangle rect = GdkDisplays::toGdk(frame);
+  gtk_window_move(gtkWindow(), rect.x, rect.y);
+  gtk_window_resize(gtkWindow(), std::max(rect.width, 1), std::max(rect.height, 1));
+}
+
+void GtkWindowPort::center() {
+  Rect area = currentScreen().value_or(Screen{{0, 0, 1440, 900}}).visibleFrame;
+  Rect current = frame();
+  setFrame(Rect{area.x + std::round((area.width - current.width) / 2),
+                area.y + std::round((area.height - current.height) / 2), current.width,
+                current.height},
+           false);
+}
+
+std::optional<Screen> GtkWindowPort::currentScreen() const {
+  GdkDisplay* display = gtk_widget_get_display(window_.get());
+  if (!display) return std::nullopt;
+  GdkMonitor* monitor = nullptr;
+  if (GdkWindow* gdkWindow = gtk_widget_get_window(window_.get())) {
+    monitor = gdk_display_get_monitor_at_window(display, gdkWindow);
+  } else {
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(gtkWindow(), &x, &y);
+    monitor = gdk_display_get_monitor_at_point(display, x, y);
+  }
+  if (!monitor) return std::nullopt;
+  GdkRectangle workArea;
+  gdk_monitor_get_workarea(monitor, &workArea);
+  return Screen{GdkDisplays::fromGdk(workArea)};
+}
+
+void GtkWindowPort::setMinimumSize(double width, double height) {
+  minimumSize_ = {width, height};
+  applyGeometryHints();
+}
+
+void GtkWindowPort::setMaximumSize(std::optional<std::pair<double, double>> size) {
+  maximumSize_ = size;
+  applyGeometryHints();
+}
+
+void GtkWindowPort::applyGeometryHints() {
+  GdkGeometry hints{};
+  hints.min_width = toPixels(minimumSize_.first);
+  hints.min_height = toPixels(minimumSize_.second);
+  int mask = GDK_HINT_MIN_SIZE;
+  if (maximumSize_) {
+    hints.max_width = toPixels(maximumSize_->first);
+    hints.max_height = toPixels(maximumSize_->second);
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  gtk_window_set_geometry_hints(gtkWindow(), nullptr, &hints, static_cast<GdkWindowHints>(mask));
+}
+
+void GtkWindowPort::present() {
+  gtk_widget_show(window_.get());
+  gtk_window_present(gtkWindow());
+}
+
+void GtkWindowPort::hide() { gtk_widget_hide(window_.get()); }
+
+bool GtkWindowPort::isVisible() const { return gtk_widget_get_visible(window_.get()); }
+
+void GtkWindowPort::toggleFullScreen() {
+  if (fullScreen_) {
+    gtk_window_unfullscreen(gtkWindow());
+  } else {
+    gtk_window_fullscreen(gtkWindow());
+  }
+}
+
+void GtkWindowPort::toggleMaximized() {
+  if (gtk_window_is_maximized(gtkWindow())) {
+    gtk_window_unmaximize(gtkWindow());
+  } else {
+    gtk_window_maximize(gtkWindow());
+  }
+}
+
+gboolean GtkWindowPort::handleDelete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto& port = *static_cast<GtkWindowPort*>(self);
+  if (port.events_.onCloseRequested) port.events_.onCloseRequested();
+  return TRUE;
+}
+
+gboolean GtkWindowPort::handleConfigure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
+  auto& port = *static_cast<GtkWindowPort*>(self);
+  GdkRectangle previous = port.lastConfigured_;
+  port.lastConfigured_ = GdkRectangle{event->x, event->y, event->width, event->height};
+  if ((previous.x != event->x || previous.y != event->y) && port.events_.onMove) {
+    port.events_.onMove();
+  }
+  if ((previous.width != event->width || previous.height != event->height) &&
+      port.events_.onResize) {
+    port.events_.onResize();
+  }
+  return FALSE;
+}
+
+gboolean GtkWindowPort::handleWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  auto& port = *static_cast<GtkWindowPort*>(self);
+  if (!(event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN)) return FALSE;
+  port.fullScreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  if (port.events_.onFullScreenChanged) port.events_.onFullScreenChanged(port.fullScreen_);
+  return FALSE;
+}
+
+}  // namespace tilewick

@@ -1,0 +1,134 @@
+#include "platform/gtk/JavaScriptValueConversion.h"
+
+#include "platform/gtk/GObjectHandles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tilewick {
+
+namespace {
+
+struct StrvFree {
+  void operator()(gchar** strings) const { g_strfreev(strings); }
+};
+struct BytesUnref {
+  void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+};
+
+using OwnedValue = GObjectRef<JSCValue>;
+using OwnedStrv = std::unique_ptr<gchar*, StrvFree>;
+using OwnedBytes = std::unique_ptr<GBytes, BytesUnref>;
+
+// Whole numbers that a double holds exactly stay integers, so they print as 42, not 42.0.
+JsonValue jsonNumber(double number) {
+  constexpr double kExactIntegerLimit = 9007199254740992.0;  // 2^53
+  if (std::isfinite(number) && std::trunc(number) == number &&
+      std::fabs(number) <= kExactIntegerLimit && !(number == 0 && std::signbit(number))) {
+    return JsonValue(static_cast<std::int64_t>(number));
+  }
+  return JsonValue(number);
+}
+
+class ValueWalker {
+ public:
+  JsonValue walk(JSCValue* value, int depth) {
+    if (!value || remaining_ == 0) return nullptr;
+    --remaining_;
+
+    if (jsc_value_is_boolean(value)) return static_cast<bool>(jsc_value_to_boolean(value));
+    if (jsc_value_is_number(value)) return jsonNumber(jsc_value_to_double(value));
+    if (jsc_value_is_string(value)) return text(value);
+    if (!jsc_value_is_object(value) || jsc_value_is_function(value)) return nullptr;
+
+    // The context hands out one wrapper per live object, and every ancestor is held alive on
+    // this path, so the wrapper's address tells a reference back up the tree.
+    if (depth >= kJavaScriptValueMaxDepth ||
+        std::find(ancestors_.begin(), ancestors_.end(), value) != ancestors_.end()) {
+      return nullptr;
+    }
+    ancestors_.push_back(value);
+    JsonValue result = jsc_value_is_array(value) ? array(value, depth) : object(value, depth);
+    ancestors_.pop_back();
+    return result;
+  }
+
+ private:
+  static JsonValue text(JSCValue* value) {
+    // As bytes, so that a text with an embedded NUL arrives whole.
+    OwnedBytes bytes(jsc_value_to_string_as_bytes(value));
+    if (!bytes) return std::string();
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+    return data ? std::string(data, size) : std::string();
+  }
+
+  JsonValue array(JSCValue* value, int depth) {
+    JsonValue result = JsonValue::array();
+    const auto lengthValue = OwnedValue::adopt(readProperty(value, "length"));
+    double length = lengthValue && jsc_value_is_number(lengthValue.get())
+                        ? jsc_value_to_double(lengthValue.get())
+                        : 0.0;
+    if (!(length > 0)) return result;
+    // A sparse array may claim billions of elements; never read more than the budget allows.
+    const double limit = static_cast<double>(std::min<std::size_t>(remaining_, G_MAXUINT));
+    const auto count = static_cast<guint>(std::min(length, limit));
+    JSCContext* context = jsc_value_get_context(value);
+    for (guint index = 0; index < count; ++index) {
+      JSCException* before = jsc_context_get_exception(context);
+      const auto element = OwnedValue::adopt(jsc_value_object_get_property_at_index(value, index));
+      clearExceptionIfNew(context, before);
+      result.push_back(walk(element.get(), depth + 1));
+    }
+    return result;
+  }
+
+  JsonValue object(JSCValue* value, int depth) {
+    JsonValue result = JsonValue::object();
+    OwnedStrv names(jsc_value_object_enumerate_properties(value));
+    if (!names) return result;
+    for (gchar** name = names.get(); *name; ++name) {
+      if (remaining_ == 0) break;
+      const auto member = OwnedValue::adopt(readProperty(value, *name));
+      result[*name] = walk(member.get(), depth + 1);
+    }
+    return result;
+  }
+
+  // A getter that throws leaves its exception on the context; clear it so that it does not
+  // surface in whatever the context runs next. Posted message bodies are plain data and never
+  // have getters, but the walker may also be handed other values.
+  static JSCValue* readProperty(JSCValue* value, const char* name) {
+    JSCContext* context = jsc_value_get_context(value);
+    JSCException* before = jsc_context_get_exception(context);
+    JSCValue* property = jsc_value_object_get_property(value, name);
+    clearExceptionIfNew(context, before);
+    return property;
+  }
+
+  static void clearExceptionIfNew(JSCContext* context, JSCException* before) {
+    JSCException* now = jsc_context_get_exception(context);
+    if (now && now != before) jsc_context_clear_exception(context);
+  }
+
+  std::vector<JSCValue*> ancestors_;
+  std::size_t remaining_ = kJavaScriptValueMaxCount;
+};
+
+}  // namespace
+
+JsonValue jsonFromJavaScriptValue(JSCValue* value) {
+  try {
+    ValueWalker walker;
+    return walker.walk(value, 0);
+  } catch (...) {
+    // Only allocation failure can get here; a message that cannot be held reads as null.
+    return nullptr;
+  }
+}
+
+}  // namespace tilewick

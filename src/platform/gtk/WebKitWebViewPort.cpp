@@ -1,0 +1,416 @@
+#include "platform/gtk/WebKitWebViewPort.h"
+
+#include "platform/gtk/ApplicationIcon.h"
+#include "platform/gtk/JavaScriptValueConversion.h"
+
+#include <cmath>
+#include <string>
+
+namespace tilewick {
+namespace {
+
+int byte(double component) { return static_cast<int>(std::lround(component * 255)); }
+
+std::string cssRgba(const Color& color, double alpha) {
+  return "rgba(" + std::to_string(byte(color.red)) + "," + std::to_string(byte(color.green)) +
+         "," + std::to_string(byte(color.blue)) + "," + std::to_string(alpha) + ")";
+}
+
+std::string overlayCss(const Color& background) {
+  return "#tilewick-loading-overlay { background-color: " + cssRgba(background, 0.97) + "; }\n"
+         "#tilewick-error-overlay { background-color: " + cssRgba(background, 0.98) + "; }\n"
+         ".tilewick-title { color: rgb(242,224,205); font-weight: 600; }\n"
+         "#tilewick-loading-title { font-size: 20px; }\n"
+         "#tilewick-error-title { font-size: 18px; }\n"
+         "#tilewick-loading-status { color: rgb(225,175,120); font-size: 12.5px; }\n"
+         "#tilewick-error-message { color: rgb(225,175,120); font-size: 13px; }\n";
+}
+
+GtkWidget* centredColumn(int spacing) {
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, spacing);
+  gtk_widget_set_halign(column, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(column, GTK_ALIGN_CENTER);
+  return column;
+}
+
+GtkWidget* namedLabel(const char* name, const std::string& text) {
+  GtkWidget* label = gtk_label_new(text.c_str());
+  gtk_widget_set_name(label, name);
+  return label;
+}
+
+// Errors that mean "this load was replaced by another one" rather than "it failed".
+bool isCancellation(const GError* error) {
+  if (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) {
+    return true;
+  }
+  return error->domain == WEBKIT_POLICY_ERROR &&
+         error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE;
+}
+
+NavigationType navigationType(WebKitNavigationType type) {
+  switch (type) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return NavigationType::LinkActivated;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return NavigationType::FormSubmitted;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return NavigationType::FormSubmitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return NavigationType::BackForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD: return NavigationType::Reload;
+    default: return NavigationType::Other;
+  }
+}
+
+std::optional<std::string> requestUri(WebKitNavigationAction* action) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  if (!uri || !*uri) return std::nullopt;
+  return std::string(uri);
+}
+
+}  // namespace
+
+WebKitWebViewPort::WebKitWebViewPort(const WebViewConfiguration& configuration)
+    : messageHandlerName_(configuration.messageHandlerName),
+      root_(GObjectRef<GtkWidget>::refSink(gtk_overlay_new())),
+      css_(GObjectRef<GtkCssProvider>::adopt(gtk_css_provider_new())) {
+  gtk_css_provider_load_from_data(css_.get(), overlayCss(configuration.background).c_str(), -1,
+                                  nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
+                                            GTK_STYLE_PROVIDER(css_.get()),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  buildWebView(configuration);
+  buildLoadingOverlay(configuration);
+  buildErrorOverlay(configuration);
+  connectSignals();
+}
+
+WebKitWebViewPort::~WebKitWebViewPort() {
+  connections_.clear();
+  loadTimeout_.reset();
+  fade_.reset();
+}
+
+void WebKitWebViewPort::buildWebView(const WebViewConfiguration& configuration) {
+  GCharPtr dataDirectory(
+      g_build_filename(g_get_user_data_dir(), configuration.storageName.c_str(), nullptr));
+  GCharPtr cacheDirectory(
+      g_build_filename(g_get_user_cache_dir(), configuration.storageName.c_str(), nullptr));
+  auto dataManager = GObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+      "base-data-directory", dataDirectory.get(), "base-cache-directory", cacheDirectory.get(),
+      nullptr));
+  context_ = GObjectRef<WebKitWebContext>::adopt(
+      webkit_web_context_new_with_website_data_manager(dataManager.get()));
+  GCharPtr cookiePath(g_build_filename(dataDirectory.get(), "cookies.sqlite", nullptr));
+  webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context_.get()),
+                                               cookiePath.get(),
+                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+
+  userContent_ = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  WebKitUserScript* script = webkit_user_script_new(
+      configuration.userScript.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(userContent_.get(), script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler(
+      userContent_.get(), configuration.messageHandlerName.c_str());
+
+  webView_ = GObjectRef<GtkWidget>::refSink(GTK_WIDGET(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
+                   userContent_.get(), nullptr)));
+  WebKitSettings* settings = webkit_web_view_get_settings(webKitView());
+  webkit_settings_set_enable_developer_extras(settings, configuration.developerExtras);
+  webkit_settings_set_media_playback_requires_user_gesture(settings,
+                                                           !configuration.mediaPlaysWithoutGesture);
+  webkit_settings_set_user_agent(settings, configuration.userAgent.c_str());
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  GdkRGBA transparent{0, 0, 0, 0};
+  webkit_web_view_set_background_color(webKitView(), &transparent);
+
+  gtk_container_add(GTK_CONTAINER(root_.get()), webView_.get());
+  gtk_widget_show(webView_.get());
+}
+
+void WebKitWebViewPort::buildLoadingOverlay(const WebViewConfiguration& configuration) {
+  loadingOverlay_ = gtk_event_box_new();
+  gtk_widget_set_name(loadingOverlay_, "tilewick-loading-overlay");
+  GtkWidget* column = centredColumn(12);
+  GtkWidget* icon = gtk_image_new_from_pixbuf(applicationIcon(84).get());
+  gtk_widget_set_size_request(icon, 84, 84);
+  GtkWidget* title = namedLabel("tilewick-loading-title", configuration.loadingTitle);
+  gtk_style_context_add_class(gtk_widget_get_style_context(title), "tilewick-title");
+  loadingSpinner_ = gtk_spinner_new();
+  gtk_widget_set_size_request(loadingSpinner_, 16, 16);
+  gtk_spinner_start(GTK_SPINNER(loadingSpinner_));
+  loadingLabel_ = namedLabel("tilewick-loading-status", "");
+  for (GtkWidget* child : {icon, title, loadingSpinner_, loadingLabel_}) {
+    gtk_box_pack_start(GTK_BOX(column), child, FALSE, FALSE, 0);
+  }
+  gtk_container_add(GTK_CONTAINER(loadingOverlay_), column);
+  gtk_widget_show_all(loadingOverlay_);
+  gtk_overlay_add_overlay(GTK_OVERLAY(root_.get()), loadingOverlay_);
+}
+
+void WebKitWebViewPort::buildErrorOverlay(const WebViewConfiguration& configuration) {
+  errorOverlay_ = gtk_event_box_new();
+  gtk_widget_set_name(errorOverlay_, "tilewick-error-overlay");
+  GtkWidget* column = centredColumn(14);
+  GtkWidget* title = namedLabel("tilewick-error-title", configuration.errorTitle);
+  gtk_style_context_add_class(gtk_widget_get_style_context(title), "tilewick-title");
+  errorMessageLabel_ = namedLabel("tilewick-error-message", "");
+  gtk_label_set_line_wrap(GTK_LABEL(errorMessageLabel_), TRUE);
+  gtk_label_set_justify(GTK_LABEL(errorMessageLabel_), GTK_JUSTIFY_CENTER);
+  gtk_label_set_lines(GTK_LABEL(errorMessageLabel_), 4);
+  gtk_label_set_ellipsize(GTK_LABEL(errorMessageLabel_), PANGO_ELLIPSIZE_END);
+  gtk_label_set_max_width_chars(GTK_LABEL(errorMessageLabel_), 60);
+  gtk_widget_set_size_request(errorMessageLabel_, 420, -1);
+  gtk_label_set_selectable(GTK_LABEL(errorMessageLabel_), TRUE);
+
+  GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
+  gtk_widget_set_halign(buttons, GTK_ALIGN_CENTER);
+  retryButton_ = gtk_button_new_with_label(configuration.retryButtonTitle.c_str());
+  gtk_widget_set_can_default(retryButton_, TRUE);
+  gtk_style_context_add_class(gtk_widget_get_style_context(retryButton_), "suggested-action");
+  GtkWidget* switchButton = gtk_button_new_with_label(configuration.switchButtonTitle.c_str());
+  gtk_box_pack_start(GTK_BOX(buttons), retryButton_, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(buttons), switchButton, FALSE, FALSE, 0);
+  connections_.push_back(connectSignal(retryButton_, "clicked", handleRetryClicked, this));
+  connections_.push_back(connectSignal(switchButton, "clicked", handleSwitchClicked, this));
+
+  for (GtkWidget* child : {title, errorMessageLabel_, buttons}) {
+    gtk_box_pack_start(GTK_BOX(column), child, FALSE, FALSE, 0);
+  }
+  gtk_container_add(GTK_CONTAINER(errorOverlay_), column);
+  gtk_widget_show_all(column);
+  gtk_overlay_add_overlay(GTK_OVERLAY(root_.get()), errorOverlay_);
+}
+
+void WebKitWebViewPort::connectSignals() {
+  connections_.push_back(connectSignal(webView_.get(), "load-changed", handleLoadChanged, this));
+  connections_.push_back(connectSignal(webView_.get(), "load-failed", handleLoadFailed, this));
+  connections_.push_back(connectSignal(webView_.get(), "decide-policy", handleDecidePolicy, this));
+  connections_.push_back(connectSignal(webView_.get(), "create", handleCreate, this));
+  connections_.push_back(
+      connectSignal(webView_.get(), "permission-request", handlePermissionRequest, this));
+  connections_.push_back(connectSignal(webView_.get(), "script-dialog", handleScriptDialog, this));
+  std::string messageSignal = "script-message-received::" + messageHandlerName_;
+  connections_.push_back(
+      connectSignal(userContent_.get(), messageSignal.c_str(), handleScriptMessage, this));
+}
+
+void WebKitWebViewPort::setEvents(WebViewEvents events) { events_ = std::move(events); }
+
+void WebKitWebViewPort::load(const std::string& url, double timeoutSeconds) {
+  currentLoadFailed_ = false;
+  currentLoadTimedOut_ = false;
+  loadTimeout_ = SourceHandle(g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(std::lround(timeoutSeconds * 1000)),
+      [](gpointer self) -> gboolean {
+        auto& port = *static_cast<WebKitWebViewPort*>(self);
+        port.loadTimeout_.forget();
+        port.reportLoadTimeout();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr));
+  auto request = GObjectRef<WebKitURIRequest>::adopt(webkit_uri_request_new(url.c_str()));
+  webkit_web_view_load_request(webKitView(), request.get());
+}
+
+// WebKitGTK has no time limit of its own for a request; a load that has not started to arrive
+// by then is stopped and reported as failed.
+void WebKitWebViewPort::reportLoadTimeout() {
+  currentLoadTimedOut_ = true;
+  webkit_web_view_stop_loading(webKitView());
+  if (events_.onProvisionalLoadFailed) {
+    events_.onProvisionalLoadFailed(LoadFailure{kLoadTimedOutCode, "The request timed out."});
+  }
+}
+
+std::optional<std::string> WebKitWebViewPort::currentUrl() const {
+  const gchar* uri = webkit_web_view_get_uri(webKitView());
+  if (!uri || !*uri) return std::nullopt;
+  return std::string(uri);
+}
+
+void WebKitWebViewPort::evaluateScript(const std::string& script) {
+  webkit_web_view_evaluate_javascript(webKitView(), script.c_str(),
+                                      static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+void WebKitWebViewPort::setZoomLevel(double zoom) {
+  webkit_web_view_set_zoom_level(webKitView(), zoom);
+}
+
+void WebKitWebViewPort::setLoadingOverlayVisible(bool visible) {
+  gtk_widget_set_visible(loadingOverlay_, visible);
+}
+
+void WebKitWebViewPort::setLoadingOverlayOpacity(double opacity) {
+  fade_.reset();
+  gtk_widget_set_opacity(loadingOverlay_, opacity);
+}
+
+struct FadeState {
+  WebKitWebViewPort* port;
+  GtkWidget* overlay;
+  double start;
+  double seconds;
+  std::function<void()> done;
+  SourceHandle* handle;
+};
+
+void WebKitWebViewPort::fadeOutLoadingOverlay(double seconds, std::function<void()> done) {
+  fade_.reset();
+  auto* state = new FadeState{this, loadingOverlay_, g_get_monotonic_time() / 1e6, seconds,
+                              std::move(done), &fade_};
+  fade_ = SourceHandle(g_timeout_add_full(
+      G_PRIORITY_DEFAULT, 16,
+      [](gpointer data) -> gboolean {
+        auto& fade = *static_cast<FadeState*>(data);
+        double progress = (g_get_monotonic_time() / 1e6 - fade.start) / fade.seconds;
+        gtk_widget_set_opacity(fade.overlay, std::max(0.0, 1.0 - progress));
+        if (progress < 1.0) return G_SOURCE_CONTINUE;
+        fade.handle->forget();
+        if (auto done = std::move(fade.done)) done();
+        return G_SOURCE_REMOVE;
+      },
+      state, [](gpointer data) { delete static_cast<FadeState*>(data); }));
+}
+
+void WebKitWebViewPort::setLoadingSpinnerRunning(bool running) {
+  if (running) {
+    gtk_spinner_start(GTK_SPINNER(loadingSpinner_));
+  } else {
+    gtk_spinner_stop(GTK_SPINNER(loadingSpinner_));
+  }
+}
+
+void WebKitWebViewPort::setLoadingStatusText(const std::string& text) {
+  gtk_label_set_text(GTK_LABEL(loadingLabel_), text.c_str());
+}
+
+void WebKitWebViewPort::setErrorOverlayVisible(bool visible) {
+  gtk_widget_set_visible(errorOverlay_, visible);
+  if (!visible) return;
+  // Return answers the retry button, as the overlay's default action.
+  gtk_widget_grab_default(retryButton_);
+  gtk_widget_grab_focus(retryButton_);
+}
+
+void WebKitWebViewPort::setErrorMessage(const std::string& text) {
+  gtk_label_set_text(GTK_LABEL(errorMessageLabel_), text.c_str());
+}
+
+void WebKitWebViewPort::handleLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  if (event == WEBKIT_LOAD_STARTED) {
+    port.currentLoadFailed_ = false;
+    port.currentLoadTimedOut_ = false;
+  }
+  if (event == WEBKIT_LOAD_COMMITTED) port.loadTimeout_.reset();
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  port.loadTimeout_.reset();
+  // WebKitGTK reports a failed load as finished too; only a load that succeeded counts.
+  if (port.currentLoadFailed_) return;
+  if (port.events_.onLoadFinished) port.events_.onLoadFinished();
+}
+
+gboolean WebKitWebViewPort::handleLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar*,
+                                             GError* error, gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  port.currentLoadFailed_ = true;
+  if (event == WEBKIT_LOAD_COMMITTED) return FALSE;
+  port.loadTimeout_.reset();
+  if (port.currentLoadTimedOut_) return TRUE;
+  LoadFailure failure{isCancellation(error) ? kLoadCancelledCode : error->code, error->message};
+  if (port.events_.onProvisionalLoadFailed) port.events_.onProvisionalLoadFailed(failure);
+  return TRUE;
+}
+
+gboolean WebKitWebViewPort::handleDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                               WebKitPolicyDecisionType type, gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  if (!port.events_.decideNavigationPolicy) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  NavigationAction navigation{requestUri(action),
+                              navigationType(webkit_navigation_action_get_navigation_type(action))};
+  if (port.events_.decideNavigationPolicy(navigation) == NavigationPolicy::Cancel) {
+    webkit_policy_decision_ignore(decision);
+  } else {
+    webkit_policy_decision_use(decision);
+  }
+  return TRUE;
+}
+
+GtkWidget* WebKitWebViewPort::handleCreate(WebKitWebView*, WebKitNavigationAction* action,
+                                           gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  if (port.events_.onNewWindowRequested) port.events_.onNewWindowRequested(requestUri(action));
+  return nullptr;
+}
+
+gboolean WebKitWebViewPort::handlePermissionRequest(WebKitWebView* view,
+                                                    WebKitPermissionRequest* request,
+                                                    gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;
+  if (!port.events_.decideMediaPermission) return FALSE;
+  const gchar* uri = webkit_web_view_get_uri(view);
+  if (port.events_.decideMediaPermission(MediaPermissionRequest{uri ? uri : ""})) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
+gboolean WebKitWebViewPort::handleScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog,
+                                               gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  if (!port.events_.onScriptDialog) return FALSE;
+  ScriptDialogRequest request;
+  switch (webkit_script_dialog_get_dialog_type(dialog)) {
+    case WEBKIT_SCRIPT_DIALOG_ALERT: request.kind = ScriptDialogKind::Alert; break;
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM: request.kind = ScriptDialogKind::Confirm; break;
+    case WEBKIT_SCRIPT_DIALOG_PROMPT: request.kind = ScriptDialogKind::Prompt; break;
+    default: return FALSE;
+  }
+  const gchar* message = webkit_script_dialog_get_message(dialog);
+  request.message = message ? message : "";
+  if (request.kind == ScriptDialogKind::Prompt) {
+    const gchar* defaultText = webkit_script_dialog_prompt_get_default_text(dialog);
+    request.defaultText = defaultText ? defaultText : "";
+  }
+  ScriptDialogAnswer answer = port.events_.onScriptDialog(request);
+  if (request.kind == ScriptDialogKind::Confirm) {
+    webkit_script_dialog_confirm_set_confirmed(dialog, answer.confirmed);
+  }
+  if (request.kind == ScriptDialogKind::Prompt && answer.text) {
+    webkit_script_dialog_prompt_set_text(dialog, answer.text->c_str());
+  }
+  return TRUE;
+}
+
+void WebKitWebViewPort::handleScriptMessage(WebKitUserContentManager*,
+                                            WebKitJavascriptResult* result, gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  if (!port.events_.onScriptMessage) return;
+  const gchar* uri = webkit_web_view_get_uri(port.webKitView());
+  ScriptMessage message{port.messageHandlerName_,
+                        jsonFromJavaScriptValue(webkit_javascript_result_get_js_value(result)),
+                        uri ? uri : ""};
+  port.events_.onScriptMessage(message);
+}
+
+void WebKitWebViewPort::handleRetryClicked(GtkButton*, gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  if (port.events_.onRetryTapped) port.events_.onRetryTapped();
+}
+
+void WebKitWebViewPort::handleSwitchClicked(GtkButton*, gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  if (port.events_.onSwitchServerTapped) port.events_.onSwitchServerTapped();
+}
+
+}  // namespace tilewick

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/WebView.h"
+#include "platform/gtk/GObjectHandles.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <vector>
+
+namespace tilewick {
+
+// WebKitGTK's web view inside a GtkOverlay that also holds the loading and error covers.
+class WebKitWebViewPort : public WebView {
+ public:
+  explicit WebKitWebViewPort(const WebViewConfiguration& configuration);
+  ~WebKitWebViewPort() override;
+
+  void setEvents(WebViewEvents events) override;
+  void load(const std::string& url, double timeoutSeconds) override;
+  std::optional<std::string> currentUrl() const override;
+  void evaluateScript(const std::string& script) override;
+  void setZoomLevel(double zoom) override;
+
+  void setLoadingOverlayVisible(bool visible) override;
+  void setLoadingOverlayOpacity(double opacity) override;
+  void fadeOutLoadingOverlay(double seconds, std::function<void()> done) override;
+  void setLoadingSpinnerRunning(bool running) override;
+  void setLoadingStatusText(const std::string& text) override;
+  void setErrorOverlayVisible(bool visible) override;
+  void setErrorMessage(const std::string& text) override;
+
+  GtkWidget* widget() const { return root_.get(); }
+  WebKitWebView* webKitView() const { return WEBKIT_WEB_VIEW(webView_.get()); }
+
+ private:
+  void buildWebView(const WebViewConfiguration& configuration);
+  void buildLoadingOverlay(const WebViewConfiguration& configuration);
+  void buildErrorOverlay(const WebViewConfiguration& configuration);
+  void connectSignals();
+  void reportLoadTimeout();
+
+  static void handleLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean handleLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri,
+                                   GError* error, gpointer self);
+  static gboolean handleDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self);
+  static GtkWidget* handleCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
+  static gboolean handlePermissionRequest(WebKitWebView*, WebKitPermissionRequest* request,
+                                          gpointer self);
+  static gboolean handleScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
+  static void handleScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                  gpointer self);
+  static void handleRetryClicked(GtkButton*, gpointer self);
+  static void handleSwitchClicked(GtkButton*, gpointer self);
+
+  WebViewEvents events_;
+  std::string messageHandlerName_;
+  GObjectRef<GtkWidget> root_;
+  GObjectRef<WebKitWebContext> context_;
+  GObjectRef<WebKitUserContentManager> userContent_;
+  GObjectRef<GtkWidget> webView_;
+  GObjectRef<GtkCssProvider> css_;
+  GtkWidget* loadingOverlay_ = nullptr;
+  GtkWidget* loadingSpinner_ = nullptr;
+  GtkWidget* loadingLabel_ = nullptr;
+  GtkWidget* errorOverlay_ = nullptr;
+  GtkWidget* errorMessageLabel_ = nullptr;
+  GtkWidget* retryButton_ = nullptr;
+  std::vector<SignalConnection> connections_;
+  SourceHandle loadTimeout_;
+  SourceHandle fade_;
+  bool currentLoadFailed_ = false;
+  bool currentLoadTimedOut_ = false;
+};
+
+}  // namespace tilewick

@@ -1,0 +1,236 @@
+#include "settings/AppConfig.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace tilewick {
+namespace {
+
+constexpr double kMinimumMiniWidth = 260;
+constexpr double kMinimumMiniHeight = 180;
+constexpr double kMinimumFullWidth = 900;
+constexpr double kMinimumFullHeight = 580;
+constexpr double kMinimumOpacity = 0.65;
+constexpr double kMaximumOpacity = 1.0;
+constexpr size_t kMaximumRoomLength = 32;
+constexpr const char* kDefaultRoom = "main";
+
+bool isTrimmable(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string lowercase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::optional<double> parseNumber(const std::string& text) {
+  std::string trimmed = trimWhitespace(text);
+  if (trimmed.empty()) return std::nullopt;
+  char* end = nullptr;
+  double value = std::strtod(trimmed.c_str(), &end);
+  if (end != trimmed.c_str() + trimmed.size()) return std::nullopt;
+  return value;
+}
+
+std::string formatNumber(double value) {
+  std::array<char, 64> buffer{};
+  auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  return std::string(buffer.data(), result.ptr);
+}
+
+double clampOpacity(double value) {
+  if (std::isnan(value)) return kMinimumOpacity;
+  return std::min(std::max(value, kMinimumOpacity), kMaximumOpacity);
+}
+
+}  // namespace
+
+std::string trimWhitespace(const std::string& text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && isTrimmable(text[begin])) ++begin;
+  while (end > begin && isTrimmable(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+std::string rectToString(const Rect& rect) {
+  return "{{" + formatNumber(rect.x) + ", " + formatNumber(rect.y) + "}, {" +
+         formatNumber(rect.width) + ", " + formatNumber(rect.height) + "}}";
+}
+
+Rect rectFromString(const std::string& text) {
+  std::vector<double> numbers;
+  const char* cursor = text.c_str();
+  const char* end = cursor + text.size();
+  while (cursor < end && numbers.size() < 4) {
+    bool startsNumber = std::isdigit(static_cast<unsigned char>(*cursor)) ||
+                        ((*cursor == '-' || *cursor == '+' || *cursor == '.') && cursor + 1 < end &&
+                         (std::isdigit(static_cast<unsigned char>(cursor[1])) || cursor[1] == '.'));
+    if (!startsNumber) {
+      ++cursor;
+      continue;
+    }
+    char* after = nullptr;
+    double value = std::strtod(cursor, &after);
+    if (after == cursor) {
+      ++cursor;
+      continue;
+    }
+    // Infinite or NaN "numbers" (from a hand-edited file) read as missing.
+    numbers.push_back(std::isfinite(value) ? value : 0);
+    cursor = after;
+  }
+  numbers.resize(4, 0);
+  return Rect{numbers[0], numbers[1], numbers[2], numbers[3]};
+}
+
+AppConfig::AppConfig(SettingsStore& store, ServerEndpoints endpoints)
+    : store_(store), endpoints_(std::move(endpoints)) {}
+
+std::string AppConfig::serverURL() const {
+  auto stored = store_.read(serverKey);
+  if (!stored) return defaultServerURL();
+  std::string trimmed = trimWhitespace(*stored);
+  if (trimmed.empty() || !Url::parse(trimmed)) return defaultServerURL();
+  if (trimmed.back() == '/') trimmed.pop_back();
+  return trimmed;
+}
+
+void AppConfig::setServerURL(const std::string& value) {
+  std::string trimmed = trimWhitespace(value);
+  if (trimmed.empty()) {
+    store_.remove(serverKey);
+    return;
+  }
+  if (trimmed.back() == '/') trimmed.pop_back();
+  store_.write(serverKey, trimmed);
+}
+
+std::string AppConfig::roomID() const {
+  auto stored = store_.read(roomKey);
+  if (!stored) return kDefaultRoom;
+  std::string trimmed = trimWhitespace(*stored);
+  if (trimmed.empty()) return kDefaultRoom;
+  return sanitizeRoom(trimmed);
+}
+
+void AppConfig::setRoomID(const std::string& value) { store_.write(roomKey, sanitizeRoom(value)); }
+
+bool AppConfig::lastMiniMode() const { return readBoolean(lastMiniModeKey, false); }
+void AppConfig::setLastMiniMode(bool value) { writeBoolean(lastMiniModeKey, value); }
+
+bool AppConfig::lastMiniPinned() const { return readBoolean(lastMiniPinnedKey, true); }
+void AppConfig::setLastMiniPinned(bool value) { writeBoolean(lastMiniPinnedKey, value); }
+
+std::optional<Rect> AppConfig::savedMiniWindowFrame() const {
+  return readFrame(miniFrameKey, kMinimumMiniWidth, kMinimumMiniHeight);
+}
+
+void AppConfig::setSavedMiniWindowFrame(const std::optional<Rect>& value) {
+  if (!value) {
+    store_.remove(miniFrameKey);
+    return;
+  }
+  store_.write(miniFrameKey, rectToString(*value));
+}
+
+std::optional<Rect> AppConfig::savedFullWindowFrame() const {
+  return readFrame(fullFrameKey, kMinimumFullWidth, kMinimumFullHeight);
+}
+
+void AppConfig::setSavedFullWindowFrame(const Rect& value) {
+  store_.write(fullFrameKey, rectToString(value));
+}
+
+std::string AppConfig::startupMode() const {
+  auto stored = store_.read(startupModeKey);
+  if (stored && (*stored == "mini" || *stored == "full")) return *stored;
+  return "remember";
+}
+
+void AppConfig::setStartupMode(const std::string& value) {
+  bool known = value == "mini" || value == "full" || value == "remember";
+  store_.write(startupModeKey, known ? value : "remember");
+}
+
+double AppConfig::miniWindowOpacity() const {
+  auto stored = store_.read(miniOpacityKey);
+  if (!stored) return 1.0;
+  return clampOpacity(parseNumber(*stored).value_or(0));
+}
+
+void AppConfig::setMiniWindowOpacity(double value) {
+  store_.write(miniOpacityKey, formatNumber(clampOpacity(value)));
+}
+
+bool AppConfig::activityMonitorEnabled() const {
+  return readBoolean(activityMonitorEnabledKey, true);
+}
+void AppConfig::setActivityMonitorEnabled(bool value) {
+  writeBoolean(activityMonitorEnabledKey, value);
+}
+
+std::string AppConfig::sanitizeRoom(const std::string& text) {
+  static constexpr std::string_view allowed =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-";
+  std::string room;
+  // Every byte of a multi-byte UTF-8 sequence is outside the ASCII set, so walking bytes drops
+  // exactly the scalars that walking characters would.
+  for (char c : text) {
+    if (allowed.find(c) == std::string_view::npos) continue;
+    room += c;
+    if (room.size() == kMaximumRoomLength) break;
+  }
+  return room.empty() ? kDefaultRoom : room;
+}
+
+Url AppConfig::buildCampusURL(const std::optional<std::string>& room,
+                              const std::optional<std::string>& map,
+                              const std::optional<std::string>& x,
+                              const std::optional<std::string>& y) const {
+  auto base = Url::parse(serverURL());
+  if (!base) base = Url::parse(defaultServerURL());
+  if (!base) return Url::parse("").value();
+  std::vector<QueryItem> items;
+  items.push_back({"room", sanitizeRoom(room ? *room : roomID())});
+  if (map && !map->empty()) items.push_back({"map", *map});
+  if (x && !x->empty()) items.push_back({"x", *x});
+  if (y && !y->empty()) items.push_back({"y", *y});
+  return base->withQueryItems(items);
+}
+
+bool AppConfig::readBoolean(const char* key, bool whenAbsent) const {
+  auto stored = store_.read(key);
+  if (!stored) return whenAbsent;
+  std::string text = lowercase(trimWhitespace(*stored));
+  if (text == "true" || text == "yes") return true;
+  if (text == "false" || text == "no") return false;
+  // Numbers read the way a boolean setting always has: anything but zero is true. Text that
+  // is neither reads as if the setting were not there.
+  if (auto number = parseNumber(text)) return *number != 0;
+  return whenAbsent;
+}
+
+void AppConfig::writeBoolean(const char* key, bool value) {
+  store_.write(key, value ? "true" : "false");
+}
+
+std::optional<Rect> AppConfig::readFrame(const char* key, double minimumWidth,
+                                         double minimumHeight) const {
+  auto stored = store_.read(key);
+  if (!stored || stored->empty()) return std::nullopt;
+  Rect rect = rectFromString(*stored);
+  if (std::abs(rect.width) < minimumWidth || std::abs(rect.height) < minimumHeight) {
+    return std::nullopt;
+  }
+  return rect;
+}
+
+}  // namespace tilewick

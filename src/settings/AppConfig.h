@@ -1,0 +1,83 @@
+#pragma once
+
+#include "app/BuildInfo.h"
+#include "platform/Rect.h"
+#include "platform/SettingsStore.h"
+#include "platform/Url.h"
+
+#include <optional>
+#include <string>
+
+namespace tilewick {
+
+// The client's nine persistent settings, the room filter and the campus address. Nothing is
+// cached: every read goes to the store and every write goes to it at once, so what one part
+// of the client writes is what the next read anywhere sees.
+class AppConfig {
+ public:
+  AppConfig(SettingsStore& store, ServerEndpoints endpoints);
+
+  const std::string& defaultServerURL() const { return endpoints_.defaultServerURL; }
+  const std::string& fallbackServerURL() const { return endpoints_.fallbackServerURL; }
+
+  std::string serverURL() const;
+  void setServerURL(const std::string& value);
+
+  std::string roomID() const;
+  void setRoomID(const std::string& value);
+
+  bool lastMiniMode() const;
+  void setLastMiniMode(bool value);
+
+  bool lastMiniPinned() const;
+  void setLastMiniPinned(bool value);
+
+  std::optional<Rect> savedMiniWindowFrame() const;
+  void setSavedMiniWindowFrame(const std::optional<Rect>& value);
+
+  std::optional<Rect> savedFullWindowFrame() const;
+  void setSavedFullWindowFrame(const Rect& value);
+
+  std::string startupMode() const;
+  void setStartupMode(const std::string& value);
+
+  double miniWindowOpacity() const;
+  void setMiniWindowOpacity(double value);
+
+  bool activityMonitorEnabled() const;
+  void setActivityMonitorEnabled(bool value);
+
+  static std::string sanitizeRoom(const std::string& text);
+  Url buildCampusURL(const std::optional<std::string>& room = std::nullopt,
+                     const std::optional<std::string>& map = std::nullopt,
+                     const std::optional<std::string>& x = std::nullopt,
+                     const std::optional<std::string>& y = std::nullopt) const;
+
+  static constexpr const char* serverKey = "Tilewick.ServerURL";
+  static constexpr const char* roomKey = "Tilewick.RoomID";
+  static constexpr const char* lastMiniModeKey = "Tilewick.LastMiniMode";
+  static constexpr const char* lastMiniPinnedKey = "Tilewick.LastMiniPinned";
+  static constexpr const char* miniFrameKey = "Tilewick.MiniWindowFrame";
+  static constexpr const char* fullFrameKey = "Tilewick.FullWindowFrame";
+  static constexpr const char* startupModeKey = "Tilewick.StartupMode";
+  static constexpr const char* miniOpacityKey = "Tilewick.MiniOpacity";
+  static constexpr const char* activityMonitorEnabledKey = "Tilewick.ActivityMonitorEnabled";
+
+ private:
+  bool readBoolean(const char* key, bool whenAbsent) const;
+  void writeBoolean(const char* key, bool value);
+  std::optional<Rect> readFrame(const char* key, double minimumWidth, double minimumHeight) const;
+
+  SettingsStore& store_;
+  ServerEndpoints endpoints_;
+};
+
+// The rectangle text form "{{x, y}, {width, height}}" used for saved frames.
+std::string rectToString(const Rect& rect);
+// Reads the first four numbers of the text as x, y, width and height; missing ones read as 0.
+Rect rectFromString(const std::string& text);
+
+// Text with white space and line breaks removed from both ends.
+std::string trimWhitespace(const std::string& text);
+
+}  // namespace tilewick

@@ -1,0 +1,231 @@
+"""Pieces the end-to-end tests share: the loopback campus server, the client in its own XDG
+folders, and the X tools that look at its window. Runs inside session.py's session."""
+
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+BUILD_DIR = os.environ.get("TILEWICK_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+CLIENT = os.path.join(BUILD_DIR, "tilewick")
+SERVER = os.path.join(BUILD_DIR, "campus", "tilewick-campus-server")
+USER_AGENT = ("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 "
+              "(KHTML, like Gecko) Tilewick/7.1 Safari/605.1.15")
+
+
+def wait_until(predicate, timeout=20, interval=0.1, what="condition"):
+    deadline = time.time() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.time() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+def run(*args, check=True):
+    return subprocess.run(args, capture_output=True, text=True, check=check).stdout
+
+
+class CampusServer:
+    """The bundled campus page on 127.0.0.1, logging what it is asked and what the page records."""
+
+    def __init__(self, port=0):
+        self.folder = tempfile.mkdtemp(prefix="tilewick-campus-")
+        self.log_path = os.path.join(self.folder, "server.log")
+        self.process = subprocess.Popen([SERVER, "--port", str(port), "--log", self.log_path],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        line = self.process.stdout.readline().strip()
+        self.process.stdout.close()
+        match = re.match(r"listening (http://\S+)", line)
+        if not match:
+            self.stop()
+            raise RuntimeError("campus server did not start: " + line)
+        self.url = match.group(1).rstrip("/")
+        self.port = int(self.url.rsplit(":", 1)[1])
+
+    def entries(self):
+        if not os.path.exists(self.log_path):
+            return []
+        with open(self.log_path, encoding="utf-8") as log:
+            return [json.loads(line) for line in log if line.strip()]
+
+    def requests(self):
+        return [entry for entry in self.entries() if entry.get("kind") == "request"]
+
+    def records(self, name=None):
+        found = []
+        for entry in self.entries():
+            if entry.get("kind") != "record":
+                continue
+            body = entry.get("body")
+            if isinstance(body, dict) and (name is None or body.get("name") == name):
+                found.append(body)
+        return found
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=5)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class Client:
+    """The real client with its own XDG folders, so nothing of the user's is touched."""
+
+    def __init__(self, settings=None, args=()):
+        self.home = tempfile.mkdtemp(prefix="tilewick-home-")
+        self.env = dict(os.environ)
+        self.env.update({
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
+            "XDG_DATA_HOME": os.path.join(self.home, "data"),
+            "XDG_CACHE_HOME": os.path.join(self.home, "cache"),
+            "ASAN_OPTIONS": "detect_leaks=0",
+            "UBSAN_OPTIONS": "print_stacktrace=1",
+        })
+        if settings is not None:
+            self.write_settings(settings)
+        self.args = list(args)
+        self.process = None
+        self.output_path = os.path.join(self.home, "client.log")
+
+    @property
+    def settings_path(self):
+        return os.path.join(self.env["XDG_CONFIG_HOME"], "tilewick", "settings.ini")
+
+    def write_settings(self, settings):
+        os.makedirs(os.path.dirname(self.settings_path), exist_ok=True)
+        with open(self.settings_path, "w", encoding="utf-8") as file:
+            file.write("[Tilewick]\n")
+            for key, value in settings.items():
+                file.write("%s=%s\n" % (key, value))
+
+    def read_settings(self):
+        values = {}
+        if not os.path.exists(self.settings_path):
+            return values
+        with open(self.settings_path, encoding="utf-8") as file:
+            for line in file:
+                if "=" in line and not line.startswith("["):
+                    key, value = line.rstrip("\n").split("=", 1)
+                    values[key] = value
+        return values
+
+    def start(self):
+        self.output = open(self.output_path, "w")
+        self.process = subprocess.Popen([CLIENT] + self.args, env=self.env, stdout=self.output,
+                                        stderr=subprocess.STDOUT)
+        return self
+
+    def launch_again(self, *args, timeout=10):
+        """A second process of the client, as a user launching it again."""
+        return subprocess.run([CLIENT] + list(args), env=self.env, capture_output=True,
+                              text=True, timeout=timeout)
+
+    def window_id(self, timeout=30):
+        def find():
+            result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                     str(self.process.pid), "--name", "^Tilewick$"],
+                                    capture_output=True, text=True, env=self.env)
+            ids = result.stdout.split()
+            return ids[0] if ids else None
+        return wait_until(find, timeout=timeout, what="the client's window")
+
+    def geometry(self, window):
+        info = run("xwininfo", "-id", window)
+        width = int(re.search(r"Width: (\d+)", info).group(1))
+        height = int(re.search(r"Height: (\d+)", info).group(1))
+        x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
+        y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
+        return x, y, width, height
+
+    def frame_extents(self, window):
+        """(left, right, top, bottom) of the window manager's decorations."""
+        extents = run("xprop", "-id", window, "_NET_FRAME_EXTENTS")
+        if "=" not in extents:
+            return 0, 0, 0, 0
+        return tuple(int(v) for v in extents.split("=")[1].split(","))
+
+    def outer_geometry(self, window):
+        """The window with its decorations, in X coordinates (origin top-left, y down)."""
+        x, y, width, height = self.geometry(window)
+        left, right, top, bottom = self.frame_extents(window)
+        return x - left, y - top, width + left + right, height + top + bottom
+
+    def is_viewable(self, window):
+        result = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True)
+        return "IsViewable" in result.stdout
+
+    def bus_name_owned(self, name="app.tilewick.Tilewick"):
+        result = subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:" + name],
+            capture_output=True, text=True)
+        return "boolean true" in result.stdout
+
+    def log_text(self):
+        with open(self.output_path, encoding="utf-8", errors="replace") as log:
+            return log.read()
+
+    def alive(self):
+        return self.process is not None and self.process.poll() is None
+
+    def stop(self):
+        if self.alive():
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        if self.process is not None:
+            self.output.close()
+        wait_until(lambda: not self.bus_name_owned(), timeout=10, what="the bus name to go")
+
+    def cleanup(self):
+        self.stop()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+def screenshot(path, window="root"):
+    run("import", "-window", window, path)
+    return path
+
+
+def distinct_colours(path):
+    """How many different colours a screenshot holds (a blank window has one or two)."""
+    return int(run("identify", "-format", "%k", path).strip())
+
+
+class ClientTestCase(unittest.TestCase):
+    """Starts a campus server per test class; each test starts its own client."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = CampusServer()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+
+    def start_client(self, settings=None, **kwargs):
+        merged = {"Tilewick.ServerURL": self.server.url}
+        merged.update(settings or {})
+        client = Client(settings=merged, **kwargs)
+        self.addCleanup(client.cleanup)
+        return client.start()
+
+    def wait_for_request(self, predicate, what="a request", timeout=30):
+        return wait_until(lambda: next((r for r in self.server.requests() if predicate(r)), None),
+                          timeout=timeout, what=what)
+
+    def wait_for_record(self, name, predicate=lambda record: True, timeout=30):
+        return wait_until(lambda: next((r for r in self.server.records(name) if predicate(r)), None),
+                          timeout=timeout, what="the page to record " + name)

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "fake/FakePresenceProbes.h"
+#include "fake/FakeScheduler.h"
+#include "platform/Platform.h"
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tilewick {
+
+inline std::ostream& operator<<(std::ostream& out, const Rect& rect) {
+  return out << '(' << rect.x << ", " << rect.y << ", " << rect.width << ", " << rect.height << ')';
+}
+
+class FakeSettingsStore : public SettingsStore {
+ public:
+  std::optional<std::string> read(const std::string& key) const override {
+    auto found = values.find(key);
+    if (found == values.end()) return std::nullopt;
+    return found->second;
+  }
+  void write(const std::string& key, const std::string& value) override { values[key] = value; }
+  void remove(const std::string& key) override { values.erase(key); }
+  std::map<std::string, std::string> values;
+};
+
+class FakeDisplays : public Displays {
+ public:
+  std::vector<Screen> screens() const override { return screenList; }
+  std::optional<Screen> mainScreen() const override {
+    if (screenList.empty()) return std::nullopt;
+    return screenList.front();
+  }
+  std::vector<Screen> screenList{Screen{{0, 25, 1440, 875}}};
+};
+
+class FakeDesktop : public Desktop {
+ public:
+  void openInDefaultHandler(const std::string& url) override { openedUrls.push_back(url); }
+  std::vector<std::string> openedUrls;
+};
+
+class FakeWindow : public Window {
+ public:
+  void configure(const WindowAppearance& value) override { appearance = value; }
+  void setContent(WebView& view) override { content = &view; }
+  void setEvents(WindowEvents value) override { events = std::move(value); }
+  Rect frame() const override { return currentFrame; }
+  void setFrame(const Rect& value, bool animate) override {
+    currentFrame = value;
+    frameHistory.push_back({value, animate});
+    if (events.onMove) events.onMove();
+    if (events.onResize) events.onResize();
+  }
+  void center() override;
+  std::optional<Screen> currentScreen() const override { return screen; }
+  void setMinimumSize(double width, double height) override { minimumSize = {width, height}; }
+  void setMaximumSize(std::optional<std::pair<double, double>> size) override { maximumSize = size; }
+  void present() override {
+    visible = true;
+    ++presentCount;
+  }
+  void hide() override { visible = false; }
+  bool isVisible() const override { return visible; }
+  bool isFullScreen() const override { return fullScreen; }
+  void toggleFullScreen() override {
+    fullScreen = !fullScreen;
+    if (events.onFullScreenChanged) events.onFullScreenChanged(fullScreen);
+  }
+  void toggleMaximized() override { ++maximizeToggles; }
+
+  WindowAppearance appearance;
+  WebView* content = nullptr;
+  WindowEvents events;
+  Rect currentFrame{0, 0, 1440, 900};
+  struct FrameChange {
+    Rect frame;
+    bool animated;
+  };
+  std::vector<FrameChange> frameHistory;
+  int centerCount = 0;
+  std::optional<Screen> screen = Screen{{0, 25, 1440, 875}};
+  std::pair<double, double> minimumSize{0, 0};
+  std::optional<std::pair<double, double>> maximumSize;
+  bool visible = false;
+  int presentCount = 0;
+  bool fullScreen = false;
+  int maximizeToggles = 0;
+};
+
+class FakeWebView : public WebView {
+ public:
+  explicit FakeWebView(WebViewConfiguration value) : configuration(std::move(value)) {}
+  void setEvents(WebViewEvents value) override { events = std::move(value); }
+  void load(const std::string& url, double timeoutSeconds) override {
+    loads.push_back(url);
+    lastTimeout = timeoutSeconds;
+  }
+  std::optional<std::string> currentUrl() const override { return current; }
+  void evaluateScript(const std::string& script) override { scripts.push_back(script); }
+  void setZoomLevel(double zoom) override { zoomLevel = zoom; }
+  void setLoadingOverlayVisible(bool visible) override { loadingOverlayVisible = visible; }
+  void setLoadingOverlayOpacity(double opacity) override { loadingOverlayOpacity = opacity; }
+  void fadeOutLoadingOverlay(double seconds, std::function<void()> done) override {
+    loadingOverlayOpacity = 0;
+    fadeSeconds = seconds;
+    pendingFadeDone = std::move(done);
+  }
+  void setLoadingSpinnerRunning(bool running) override { spinnerRunning = running; }
+  void setLoadingStatusText(const std::string& text) override { loadingStatusText = text; }
+  void setErrorOverlayVisible(bool visible) override { errorOverlayVisible = visible; }
+  void setErrorMessage(const std::string& text) override { errorMessage = text; }
+
+  // Ends a running fade the way the engine would.
+  void finishFade() {
+    if (auto done = std::move(pendingFadeDone)) done();
+  }
+
+  WebViewConfiguration configuration;
+  WebViewEvents events;
+  std::vector<std::string> loads;
+  double lastTimeout = 0;
+  std::optional<std::string> current;
+  std::vector<std::string> scripts;
+  double zoomLevel = 1.0;
+  bool loadingOverlayVisible = true;
+  double loadingOverlayOpacity = 1.0;
+  double fadeSeconds = 0;
+  std::function<void()> pendingFadeDone;
+  bool spinnerRunning = true;
+  std::string loadingStatusText;
+  bool errorOverlayVisible = false;
+  std::string errorMessage;
+};
+
+class FakeApplication : public Application {
+ public:
+  int run(int, char**, ApplicationEvents value) override {
+    events = std::move(value);
+    return 0;
+  }
+  void activate() override { ++activateCount; }
+  void quit() override { ++quitCount; }
+  ApplicationEvents events;
+  int activateCount = 0;
+  int quitCount = 0;
+};
+
+// The whole in-memory port. Windows and web views it creates stay reachable for assertions.
+class FakePlatform : public Platform {
+ public:
+  Application& application() override { return applicationFake; }
+  Scheduler& scheduler() override { return schedulerFake; }
+  SettingsStore& settingsStore() override { return settings; }
+  Displays& displays() override { return displaysFake; }
+  Desktop& desktop() override { return desktopFake; }
+  PresenceProbes& presenceProbes() override { return presenceFake; }
+  std::unique_ptr<Window> createWindow() override;
+  std::unique_ptr<WebView> createWebView(const WebViewConfiguration& configuration) override;
+
+  FakeApplication applicationFake;
+  FakeScheduler schedulerFake;
+  FakeSettingsStore settings;
+  FakeDisplays displaysFake;
+  FakeDesktop desktopFake;
+  FakePresenceProbes presenceFake{schedulerFake};
+  std::vector<FakeWindow*> windows;
+  std::vector<FakeWebView*> webViews;
+};
+
+}  // namespace tilewick

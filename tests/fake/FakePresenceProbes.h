@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/PresenceProbes.h"
+#include "platform/Scheduler.h"
+
+#include <array>
+#include <functional>
+#include <limits>
+#include <list>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tilewick {
+
+// Presence signals set by the test. Idle clocks run on the scheduler's clock: a test records
+// when an input happened and the readings grow as virtual time passes.
+class FakePresenceProbes : public PresenceProbes {
+ public:
+  explicit FakePresenceProbes(const Scheduler& clock) : clock_(clock) {}
+
+  std::unique_ptr<PresenceSubscription> startWatching() override;
+  double secondsSinceLastInput(InputKind kind) override;
+  bool isScreenLocked() override { return screenLocked; }
+  bool isAnyInputDeviceRunning() override { return microphoneRunning; }
+  bool isDefaultOutputDeviceRunning() override { return outputRunning; }
+  std::optional<FrontmostApplication> frontmostApplication() override { return frontmost; }
+  std::vector<std::string> runningApplicationIdentifiers() override { return running; }
+  bool isAccessibilityTrusted() override { return trusted; }
+  std::unique_ptr<PresenceSubscription> addKeyDownMonitor(std::function<void()> onKeyDown) override;
+  std::unique_ptr<PresenceSubscription> observeDisplaySleepWake(std::function<void()> onSleep,
+                                                                std::function<void()> onWake) override;
+
+  // An input of that kind happens now (key presses also reach the key-down monitors).
+  void input(InputKind kind);
+  void pressKey() { input(InputKind::Key); }
+  // Sets a reading directly: the last input of that kind was `seconds` ago.
+  void setIdle(InputKind kind, double seconds);
+  // Every idle clock reads `seconds` now.
+  void setAllIdle(double seconds);
+  void displaysSleep();
+  void displaysWake();
+
+  size_t watchCount() const { return watches_; }
+  size_t keyMonitorCount() const { return keyMonitors_.size(); }
+  size_t sleepWakeObserverCount() const { return sleepWake_.size(); }
+
+  bool screenLocked = false;
+  bool microphoneRunning = false;
+  bool outputRunning = false;
+  std::optional<FrontmostApplication> frontmost;
+  std::vector<std::string> running;
+  bool trusted = false;
+  // The desktop refuses the key-down monitor even though trusted.
+  bool refuseKeyMonitor = false;
+  // Overrides a reading with a raw value (NaN, negative) that no clock could give.
+  std::array<std::optional<double>, 4> rawIdle;
+
+ private:
+  class Subscription;
+  struct SleepWake {
+    std::function<void()> onSleep;
+    std::function<void()> onWake;
+  };
+
+  const Scheduler& clock_;
+  // Never any input: as if the last one was long before the test began.
+  std::array<double, 4> lastInput_{-1e7, -1e7, -1e7, -1e7};
+  size_t watches_ = 0;
+  std::list<std::function<void()>> keyMonitors_;
+  std::list<SleepWake> sleepWake_;
+};
+
+}  // namespace tilewick

@@ -1,0 +1,571 @@
+// The injected page script running in a real WebKitGTK engine: every message it posts goes
+// through the "nativeApp" handler and jsonFromJavaScriptValue, exactly as in the client.
+
+#include "page/PageScriptResource.h"
+#include "platform/gtk/GObjectHandles.h"
+#include "platform/gtk/JavaScriptValueConversion.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tilewick {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int kWindowWidth = 480;
+constexpr int kWindowHeight = 320;
+
+// A page shaped like the campus page where it matters: the two drag regions with plain and
+// interactive content inside, plain content elsewhere, and a page script of its own that looks
+// at what the injected script left before it.
+const char kFixture[] = R"(<!doctype html>
+<html><head>
+<style>html, body { margin: 0; width: 100%; height: 100%; }</style>
+<script>
+  window.__seenAtStart = {
+    className: document.documentElement.className,
+    bridge: typeof window.__nativeBridge,
+  };
+  window.__miniCalls = [];
+  window.__onNativeMiniWindowChanged = function () {
+    window.__miniCalls.push(Array.from(arguments));
+  };
+</script>
+</head><body>
+<div id="titleBar">
+  <div id="macosTitleDragSpacer"><span id="spacerChild">title</span></div>
+  <button id="titleButton"><span id="titleButtonLabel">tool</span></button>
+</div>
+<div id="miniWidgetTopBar">
+  <span id="barChild">bar</span><a id="barLink" href="#x">link</a><input id="barInput"><select id="barSelect"><option>1</option></select>
+</div>
+<div id="content"><p id="text">content</p></div>
+</body></html>)";
+
+// Equality that keeps booleans and numbers apart and lets NaN equal NaN.
+bool sameJson(const JsonValue& a, const JsonValue& b) {
+  if (a.is_number() && b.is_number()) {
+    const double x = a.get<double>();
+    const double y = b.get<double>();
+    return (std::isnan(x) && std::isnan(y)) || x == y;
+  }
+  if (a.type() != b.type()) return false;
+  if (a.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (const auto& [key, value] : a.items()) {
+      if (!b.contains(key) || !sameJson(value, b.at(key))) return false;
+    }
+    return true;
+  }
+  if (a.is_array()) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (!sameJson(a[i], b[i])) return false;
+    }
+    return true;
+  }
+  return a == b;
+}
+
+std::string describe(const JsonValue& value) {
+  if (value.is_number_float() && std::isnan(value.get<double>())) return "NaN";
+  if (value.is_object()) {
+    std::string text = "{";
+    for (const auto& [key, member] : value.items()) {
+      text += (text.size() > 1 ? ", " : "") + key + ": " + describe(member);
+    }
+    return text + "}";
+  }
+  if (value.is_array()) {
+    std::string text = "[";
+    for (const JsonValue& element : value) text += (text.size() > 1 ? ", " : "") + describe(element);
+    return text + "]";
+  }
+  return value.dump();
+}
+
+std::string describe(const std::vector<JsonValue>& values) {
+  std::string text;
+  for (const JsonValue& value : values) text += describe(value) + "\n";
+  return text.empty() ? "(none)" : text;
+}
+
+// One offscreen web view for the whole suite: starting a web process per test would dominate
+// the run time, and every test loads its own document anyway.
+struct Harness {
+  GtkWidget* window = nullptr;  // owns the web view
+  WebKitWebView* view = nullptr;
+  WebKitUserContentManager* manager = nullptr;  // owned by the view
+  SignalConnection messageConnection;
+  SignalConnection loadConnection;
+  std::vector<JsonValue> messages;
+  bool loadFinished = false;
+
+  ~Harness() {
+    messageConnection.disconnect();
+    loadConnection.disconnect();
+    if (window) gtk_widget_destroy(window);
+  }
+
+  static void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+    static_cast<Harness*>(self)->messages.push_back(
+        jsonFromJavaScriptValue(webkit_javascript_result_get_js_value(result)));
+  }
+
+  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    if (event == WEBKIT_LOAD_FINISHED) static_cast<Harness*>(self)->loadFinished = true;
+  }
+};
+
+// Runs the main loop until done() holds or the time is up; answers done().
+template <typename Done>
+bool runUntil(Done done, int timeoutMs = 15000) {
+  const gint64 deadline = g_get_monotonic_time() + gint64{timeoutMs} * 1000;
+  // Wakes the loop regularly so the deadline is noticed even when nothing else happens.
+  SourceHandle ticker(g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr));
+  while (!done()) {
+    if (g_get_monotonic_time() >= deadline) return false;
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  return true;
+}
+
+class PageScriptTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display || !gtk_init_check(nullptr, nullptr)) return;
+
+    auto harness = std::make_unique<Harness>();
+    harness->window = gtk_offscreen_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(harness->window), kWindowWidth, kWindowHeight);
+    auto manager = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    harness->manager = manager.get();
+    harness->view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(manager.get()));
+    gtk_container_add(GTK_CONTAINER(harness->window), GTK_WIDGET(harness->view));
+
+    harness->messageConnection = connectSignal(harness->manager, "script-message-received::nativeApp",
+                                               Harness::onMessage, harness.get());
+    webkit_user_content_manager_register_script_message_handler(harness->manager, "nativeApp");
+    harness->loadConnection =
+        connectSignal(harness->view, "load-changed", Harness::onLoadChanged, harness.get());
+    gtk_widget_show_all(harness->window);
+    harness_ = std::move(harness);
+  }
+
+  static void TearDownTestSuite() { harness_.reset(); }
+
+  void SetUp() override {
+    if (!harness_) GTEST_SKIP() << "needs a display (DISPLAY) for a web view";
+  }
+
+  // Loads a document with the page script injected at document start in the top frame,
+  // after an optional script of the test that shapes the page's environment first.
+  void load(const std::string& before = {}, const char* html = kFixture) {
+    webkit_user_content_manager_remove_all_scripts(harness_->manager);
+    auto addScript = [&](const std::string& source) {
+      auto script = std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)>(
+          webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr),
+          &webkit_user_script_unref);
+      webkit_user_content_manager_add_script(harness_->manager, script.get());
+    };
+    if (!before.empty()) addScript(before);
+    addScript(std::string(pageScriptResource()));
+
+    harness_->loadFinished = false;
+    webkit_web_view_load_html(harness_->view, html, "http://127.0.0.1/");
+    ASSERT_TRUE(runUntil([] { return harness_->loadFinished; })) << "the fixture did not load";
+    harness_->messages.clear();
+  }
+
+  // Runs a function body in the page (it may return a promise) and answers its JSON value.
+  JsonValue run(const std::string& body) {
+    struct Outcome {
+      bool done = false;
+      JsonValue value;
+      std::string error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    webkit_web_view_call_async_javascript_function(
+        harness_->view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr,
+        nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::shared_ptr<Outcome>> owner(static_cast<std::shared_ptr<Outcome>*>(data));
+          Outcome& outcome = **owner;
+          GError* rawError = nullptr;
+          auto value = GObjectRef<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+              WEBKIT_WEB_VIEW(source), result, &rawError));
+          GErrorPtr error(rawError);
+          if (error) outcome.error = error->message;
+          outcome.value = jsonFromJavaScriptValue(value.get());
+          outcome.done = true;
+        },
+        new std::shared_ptr<Outcome>(outcome));
+    EXPECT_TRUE(runUntil([&] { return outcome->done; })) << "no answer to: " << body;
+    EXPECT_EQ(outcome->error, "") << body;
+    return outcome->value;
+  }
+
+  // The messages posted so far. A marker message posted last and awaited makes sure that every
+  // earlier post has arrived: one page's messages arrive in the order they were posted.
+  std::vector<JsonValue> takeMessages() {
+    const int marker = ++markers_;
+    run("(window.__testHandler || window.webkit.messageHandlers.nativeApp)"
+        ".postMessage({type: '__marker', n: " + std::to_string(marker) + "}); return true;");
+    const JsonValue expected = {{"type", "__marker"}, {"n", marker}};
+    std::vector<JsonValue> taken;
+    EXPECT_TRUE(runUntil([&] {
+      auto& messages = harness_->messages;
+      for (std::size_t i = 0; i < messages.size(); ++i) {
+        if (messages[i] == expected) {
+          taken.assign(messages.begin(), messages.begin() + static_cast<std::ptrdiff_t>(i));
+          messages.erase(messages.begin(), messages.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+          return true;
+        }
+      }
+      return false;
+    })) << "the marker message never arrived";
+    return taken;
+  }
+
+  static inline std::unique_ptr<Harness> harness_;
+  int markers_ = 0;
+};
+
+// ---- Document marking and names ------------------------------------------------------------
+
+TEST_F(PageScriptTest, MarksTheDocumentBeforeThePageRunsAndDefinesOnlyItsNames) {
+  load("window.__namesBefore = Object.getOwnPropertyNames(window);");
+  const JsonValue seen = run("return window.__seenAtStart;");
+  EXPECT_EQ(seen["className"], "is-macos-app");
+  EXPECT_EQ(seen["bridge"], "object");
+  EXPECT_EQ(run("return document.documentElement.className;"), "is-macos-app");
+  EXPECT_EQ(run("return typeof window.__initialMiniState;"), "undefined");
+
+  const JsonValue added = run(R"(
+    const before = new Set(window.__namesBefore);
+    const pageOwn = ['__namesBefore', '__seenAtStart', '__miniCalls', '__onNativeMiniWindowChanged'];
+    return Object.getOwnPropertyNames(window)
+        .filter((name) => !before.has(name) && !pageOwn.includes(name)).sort();)");
+  EXPECT_EQ(added, JsonValue::parse(R"(["__nativeBridge", "__setMacOSFullScreen", "__setNativeMiniWindow"])"));
+  EXPECT_EQ(run("return Object.keys(window.__nativeBridge).sort();"),
+            JsonValue::parse(R"(["openAccessibilitySettings", "reloadCampus", "requestNativePrefs",
+                "resetMiniPosition", "setActivityThresholds", "setAlwaysOnTop", "setMiniMode",
+                "updateNativePrefs"])"));
+  EXPECT_TRUE(takeMessages().empty());
+}
+
+// ---- Clipboard -------------------------------------------------------------------------------
+
+TEST_F(PageScriptTest, ClipboardWritesReachNativeCodeAndThePagesOwnClipboard) {
+  const std::string noClipboard =
+      "Object.defineProperty(navigator, 'clipboard', {value: undefined, configurable: true});";
+  const std::string clipboardWithoutWriteText =
+      "Object.defineProperty(navigator, 'clipboard', {value: {}, configurable: true});";
+  // A previous writeText that records its calls and then refuses, as a browser without the
+  // clipboard permission does.
+  const std::string refusingClipboard = R"(
+    window.__previousWrites = [];
+    const clip = { writeText(text) {
+      const shown = text === undefined ? '<undefined>' : (typeof text === 'object' && text ? '<object>' : text);
+      window.__previousWrites.push({text: shown, bound: this === clip});
+      return Promise.reject(new Error('denied'));
+    } };
+    Object.defineProperty(navigator, 'clipboard', {value: clip, configurable: true});)";
+  const std::string throwingClipboard = R"(
+    window.__previousWrites = [];
+    Object.defineProperty(navigator, 'clipboard', {configurable: true, value: { writeText(text) {
+      window.__previousWrites.push({text: text, bound: true});
+      throw new Error('broken');
+    } }});)";
+
+  struct Case {
+    const char* name;
+    std::string before;
+    const char* call;
+    const char* text;
+    const char* previousWrites;  // JSON of the recorded previous calls, or nullptr
+  };
+  const Case cases[] = {
+      {"no clipboard, no argument", noClipboard, "writeText()", "", nullptr},
+      {"no clipboard, number", noClipboard, "writeText(42)", "42", nullptr},
+      {"no clipboard, null", noClipboard, "writeText(null)", "", nullptr},
+      {"clipboard without writeText", clipboardWithoutWriteText, "writeText('hi')", "hi", nullptr},
+      {"previous writeText, no argument", refusingClipboard, "writeText()", "",
+       R"([{"text": "<undefined>", "bound": true}])"},
+      {"previous writeText, number", refusingClipboard, "writeText(42)", "42",
+       R"([{"text": 42, "bound": true}])"},
+      {"previous writeText, object", refusingClipboard, "writeText({toString() { return 'obj'; }})", "obj",
+       R"([{"text": "<object>", "bound": true}])"},
+      {"previous writeText throws", throwingClipboard, "writeText('x')", "x",
+       R"([{"text": "x", "bound": true}])"},
+      {"the engine's own clipboard", "", "writeText('real')", "real", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load(c.before);
+    EXPECT_EQ(run(std::string("return navigator.clipboard.") + c.call +
+                  ".then(() => 'fulfilled', () => 'rejected');"),
+              "fulfilled");
+    const std::vector<JsonValue> messages = takeMessages();
+    ASSERT_EQ(messages.size(), 1u) << describe(messages);
+    EXPECT_TRUE(sameJson(messages[0], JsonValue{{"type", "copy"}, {"text", c.text}}))
+        << describe(messages[0]);
+    if (c.previousWrites) {
+      EXPECT_EQ(run("return window.__previousWrites;"), JsonValue::parse(c.previousWrites));
+    }
+  }
+}
+
+TEST_F(PageScriptTest, ReplacementClipboardIsConfigurable) {
+  load("Object.defineProperty(navigator, 'clipboard', {value: undefined, configurable: true});");
+  EXPECT_EQ(run("const d = Object.getOwnPropertyDescriptor(navigator, 'clipboard');"
+                "return [d.configurable, Object.keys(d.value)];"),
+            JsonValue::parse(R"([true, ["writeText"]])"));
+}
+
+// ---- Image downloads -------------------------------------------------------------------------
+
+TEST_F(PageScriptTest, ImageDataUrlDownloadsGoToNativeCodeInstead) {
+  load(R"(
+    window.__previousClicks = [];
+    HTMLAnchorElement.prototype.click = function () {
+      window.__previousClicks.push(this.getAttribute('download'));
+    };)");
+  const char* png = "data:image/png;base64,iVBORw0KGgo=";
+  struct Case {
+    const char* name;
+    std::optional<const char*> download;
+    const char* href;
+    bool savedByNativeCode;
+  };
+  const Case cases[] = {
+      {"PNG with a name", "photo", png, true},
+      {"JPEG with a name", "shot.PNG", "data:image/jpeg;base64,/9j/4A==", true},
+      {"empty download attribute", "", png, false},
+      {"no download attribute", std::nullopt, png, false},
+      {"text data URL", "photo", "data:text/plain;base64,aGk=", false},
+      {"ordinary link", "photo", "http://127.0.0.1/photo.png", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run("window.__previousClicks = [];");
+    const std::string setDownload =
+        c.download ? std::string("a.setAttribute('download', '") + *c.download + "');" : "";
+    run("const a = document.createElement('a');" + setDownload + "a.href = '" + c.href +
+        "'; document.body.append(a); a.click(); a.remove(); return null;");
+    const std::vector<JsonValue> messages = takeMessages();
+    const JsonValue previousClicks = run("return window.__previousClicks;");
+    if (c.savedByNativeCode) {
+      ASSERT_EQ(messages.size(), 1u) << describe(messages);
+      EXPECT_TRUE(sameJson(messages[0], JsonValue{{"type", "saveImage"},
+                                                  {"filename", *c.download},
+                                                  {"dataUrl", c.href}}))
+          << describe(messages[0]);
+      EXPECT_EQ(previousClicks.size(), 0u) << "the page's own download must not start";
+    } else {
+      EXPECT_TRUE(messages.empty()) << describe(messages);
+      EXPECT_EQ(previousClicks.size(), 1u);
+    }
+  }
+}
+
+TEST_F(PageScriptTest, FailedPostFallsBackToThePreviousClickAndReportsFalse) {
+  // A page whose message channel throws; the test keeps the real one for its own marker.
+  load(R"(
+    const handler = window.webkit.messageHandlers.nativeApp;
+    window.__testHandler = {postMessage: handler.postMessage.bind(handler)};
+    handler.postMessage = function () { throw new Error('gone'); };
+    window.__previousClicks = [];
+    HTMLAnchorElement.prototype.click = function () { window.__previousClicks.push('clicked'); };)");
+  run("const a = document.createElement('a'); a.download = 'photo';"
+      "a.href = 'data:image/png;base64,iVBORw0KGgo='; a.click(); return null;");
+  EXPECT_EQ(run("return window.__previousClicks;"), JsonValue::parse(R"(["clicked"])"));
+  EXPECT_EQ(run("return window.__nativeBridge.reloadCampus();"), false);
+  EXPECT_EQ(run("return navigator.clipboard.writeText('x').then(() => 'fulfilled');"), "fulfilled");
+  EXPECT_TRUE(takeMessages().empty());
+}
+
+// ---- Drag regions ----------------------------------------------------------------------------
+
+TEST_F(PageScriptTest, PressesInDragRegionsMoveOrZoomTheWindow) {
+  load();
+  struct Press {
+    const char* target;  // selector
+    const char* x;       // script expressions, so borders follow the window's size
+    const char* y;
+    int button = 0;
+    int detail = 1;
+  };
+  struct Case {
+    const char* name;
+    bool mini;
+    Press press;
+    const char* posts;  // message type, or "" for nothing
+  };
+  const Case cases[] = {
+      // Full mode: the top edge of any plain content, the title spacer anywhere.
+      {"full: top edge at y 8", false, {"#text", "200", "8"}, "dragWindow"},
+      {"full: top edge at y 0", false, {"#text", "0", "0"}, "dragWindow"},
+      {"full: below the top edge at y 9", false, {"#text", "200", "9"}, ""},
+      {"full: title spacer below the edge", false, {"#macosTitleDragSpacer", "200", "30"}, "dragWindow"},
+      {"full: inside the title spacer", false, {"#spacerChild", "200", "120"}, "dragWindow"},
+      {"full: double press in the title spacer", false, {"#spacerChild", "200", "30", 0, 2}, "zoomWindow"},
+      {"full: double press on the top edge", false, {"#text", "200", "4", 0, 2}, "dragWindow"},
+      {"full: mini top bar", false, {"#barChild", "200", "100"}, "dragWindow"},
+      {"full: right button on the edge", false, {"#text", "200", "4", 2}, ""},
+      {"full: middle button in the spacer", false, {"#spacerChild", "200", "30", 1}, ""},
+      {"full: button on the edge", false, {"#titleButton", "200", "4"}, ""},
+      {"full: inside a button on the edge", false, {"#titleButtonLabel", "200", "4"}, ""},
+      {"full: link in the bar", false, {"#barLink", "200", "4"}, ""},
+      {"full: input in the bar", false, {"#barInput", "200", "4"}, ""},
+      {"full: select in the bar", false, {"#barSelect", "200", "4"}, ""},
+      // Mini mode: no top edge; the resize border belongs to the window.
+      {"mini: top bar at x 7", true, {"#barChild", "7", "20"}, ""},
+      {"mini: top bar at x 8", true, {"#barChild", "8", "20"}, "dragWindow"},
+      {"mini: top bar at the right border", true, {"#barChild", "innerWidth - 7", "20"}, ""},
+      {"mini: top bar inside the right border", true, {"#barChild", "innerWidth - 8", "20"}, "dragWindow"},
+      {"mini: top bar at y 6", true, {"#barChild", "100", "6"}, ""},
+      {"mini: top bar at y 7", true, {"#barChild", "100", "7"}, "dragWindow"},
+      {"mini: top bar at the bottom border", true, {"#barChild", "100", "innerHeight - 7"}, ""},
+      {"mini: top bar inside the bottom border", true, {"#barChild", "100", "innerHeight - 8"}, "dragWindow"},
+      {"mini: plain content at y 3", true, {"#text", "100", "3"}, ""},
+      {"mini: plain content at y 8", true, {"#text", "100", "8"}, ""},
+      {"mini: title spacer", true, {"#spacerChild", "100", "100"}, "dragWindow"},
+      {"mini: double press in the title spacer", true, {"#spacerChild", "100", "100", 0, 2}, "zoomWindow"},
+      {"mini: double press in the top bar", true, {"#barChild", "100", "20", 0, 2}, "dragWindow"},
+      {"mini: link in the top bar", true, {"#barLink", "100", "20"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run(std::string("window.__setNativeMiniWindow(") + (c.mini ? "true" : "false") + ", false);");
+    const JsonValue result = run(std::string(R"(
+      let reached = false;
+      const listener = () => { reached = true; };
+      document.addEventListener('mousedown', listener);
+      const event = new MouseEvent('mousedown', {clientX: )") + c.press.x + ", clientY: " + c.press.y +
+        ", button: " + std::to_string(c.press.button) + ", detail: " + std::to_string(c.press.detail) +
+        R"(, bubbles: true, cancelable: true});
+      document.querySelector(')" + c.press.target + R"(').dispatchEvent(event);
+      document.removeEventListener('mousedown', listener);
+      return {prevented: event.defaultPrevented, reached};)");
+    const std::vector<JsonValue> messages = takeMessages();
+    const bool handled = *c.posts != '\0';
+    if (handled) {
+      ASSERT_EQ(messages.size(), 1u) << describe(messages);
+      EXPECT_TRUE(sameJson(messages[0], JsonValue{{"type", c.posts}})) << describe(messages[0]);
+    } else {
+      EXPECT_TRUE(messages.empty()) << describe(messages);
+    }
+    // A handled press is the window's: the page neither acts on it nor sees it.
+    EXPECT_EQ(result["prevented"], handled);
+    EXPECT_EQ(result["reached"], !handled);
+  }
+}
+
+// ---- Bridge ----------------------------------------------------------------------------------
+
+TEST_F(PageScriptTest, BridgeMethodsPostTheirMessages) {
+  load();
+  struct Case {
+    const char* call;
+    JsonValue posts;
+  };
+  const Case cases[] = {
+      {"setMiniMode(true)", {{"type", "setMiniMode"}, {"enabled", true}, {"pinned", true}}},
+      {"setMiniMode(1, 0)", {{"type", "setMiniMode"}, {"enabled", true}, {"pinned", false}}},
+      {"setMiniMode()", {{"type", "setMiniMode"}, {"enabled", false}, {"pinned", true}}},
+      {"setMiniMode(false, 'yes')", {{"type", "setMiniMode"}, {"enabled", false}, {"pinned", true}}},
+      {"setAlwaysOnTop()", {{"type", "setAlwaysOnTop"}, {"pinned", false}}},
+      {"setAlwaysOnTop('x')", {{"type", "setAlwaysOnTop"}, {"pinned", true}}},
+      {"setActivityThresholds(0, 0)", {{"type", "setActivityThresholds"}, {"readingMin", 10}, {"afkMin", 15}}},
+      {"setActivityThresholds()", {{"type", "setActivityThresholds"}, {"readingMin", 10}, {"afkMin", 15}}},
+      {"setActivityThresholds(null, '')", {{"type", "setActivityThresholds"}, {"readingMin", 10}, {"afkMin", 15}}},
+      {"setActivityThresholds(NaN, NaN)", {{"type", "setActivityThresholds"}, {"readingMin", 10}, {"afkMin", 15}}},
+      {"setActivityThresholds('20', '30')", {{"type", "setActivityThresholds"}, {"readingMin", 20}, {"afkMin", 30}}},
+      {"setActivityThresholds('abc', 5)", {{"type", "setActivityThresholds"}, {"readingMin", kNaN}, {"afkMin", 5}}},
+      {"setActivityThresholds(2.5, 200)", {{"type", "setActivityThresholds"}, {"readingMin", 2.5}, {"afkMin", 200}}},
+      {"requestNativePrefs()", {{"type", "requestNativePrefs"}}},
+      {"updateNativePrefs()", {{"type", "updateNativePrefs"}, {"patch", JsonValue::object()}}},
+      {"updateNativePrefs(null)", {{"type", "updateNativePrefs"}, {"patch", JsonValue::object()}}},
+      {"updateNativePrefs({roomID: 'r2', miniOpacity: 0.8, launchAtLogin: true})",
+       {{"type", "updateNativePrefs"},
+        {"patch", {{"roomID", "r2"}, {"miniOpacity", 0.8}, {"launchAtLogin", true}}}}},
+      {"resetMiniPosition()", {{"type", "resetMiniPosition"}}},
+      {"openAccessibilitySettings()", {{"type", "openAccessibilitySettings"}}},
+      {"reloadCampus()", {{"type", "reloadCampus"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_EQ(run(std::string("return window.__nativeBridge.") + c.call + ";"), true);
+    const std::vector<JsonValue> messages = takeMessages();
+    ASSERT_EQ(messages.size(), 1u) << describe(messages);
+    EXPECT_TRUE(sameJson(messages[0], c.posts))
+        << "posted " << describe(messages[0]) << "\nexpected " << describe(c.posts);
+  }
+}
+
+// ---- Window state ----------------------------------------------------------------------------
+
+TEST_F(PageScriptTest, WindowStateReportsSetClassesStateAndTellThePage) {
+  load();
+  struct Case {
+    const char* call;
+    const char* className;
+    const char* miniState;  // JSON of window.__initialMiniState
+  };
+  const Case cases[] = {
+      {"__setNativeMiniWindow(1)", "is-macos-app is-macos-mini", R"({"isMini": true, "pinned": false})"},
+      {"__setMacOSFullScreen(1)", "is-macos-app is-macos-mini is-macos-fullscreen",
+       R"({"isMini": true, "pinned": false})"},
+      {"__setNativeMiniWindow(0, 'x')", "is-macos-app is-macos-fullscreen",
+       R"({"isMini": false, "pinned": true})"},
+      {"__setMacOSFullScreen('')", "is-macos-app", R"({"isMini": false, "pinned": true})"},
+      {"__setNativeMiniWindow(true, true)", "is-macos-app is-macos-mini", R"({"isMini": true, "pinned": true})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_EQ(run(std::string("return typeof window.") + c.call + ";"), "undefined");
+    EXPECT_EQ(run("return document.documentElement.className;"), c.className);
+    EXPECT_EQ(run("return window.__initialMiniState;"), JsonValue::parse(c.miniState));
+  }
+  EXPECT_EQ(run("return window.__miniCalls;"),
+            JsonValue::parse("[[true, false], [false, true], [true, true]]"));
+  EXPECT_TRUE(takeMessages().empty());
+}
+
+// ---- Message bodies through the real channel ---------------------------------------------
+
+TEST_F(PageScriptTest, PostedBodiesArriveAsJson) {
+  load();
+  run(R"(
+    const o = {type: 'probe', flags: [true, false, 1, 0], nested: {list: [{a: 'x'}, null]},
+               nan: NaN, inf: -Infinity, text: '中文 "q"'};
+    o.self = o;
+    window.webkit.messageHandlers.nativeApp.postMessage(o);
+    window.webkit.messageHandlers.nativeApp.postMessage('just text');
+    return null;)");
+  const std::vector<JsonValue> messages = takeMessages();
+  ASSERT_EQ(messages.size(), 2u) << describe(messages);
+  JsonValue expected = JsonValue::parse(R"({"type": "probe", "flags": [true, false, 1, 0],
+      "nested": {"list": [{"a": "x"}, null]}, "text": "中文 \"q\"", "self": null})");
+  expected["nan"] = kNaN;
+  expected["inf"] = -INFINITY;
+  EXPECT_TRUE(sameJson(messages[0], expected)) << describe(messages[0]);
+  EXPECT_TRUE(messages[0]["flags"][0].is_boolean());
+  EXPECT_TRUE(messages[0]["flags"][2].is_number());
+  EXPECT_EQ(messages[1], "just text");
+}
+
+}  // namespace
+}  // namespace tilewick

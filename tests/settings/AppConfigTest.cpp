@@ -1,0 +1,227 @@
+#include "fake/FakePlatform.h"
+#include "settings/AppConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace tilewick {
+namespace {
+
+constexpr const char* kDefault = "https://campus.example.test";
+constexpr const char* kFallback = "https://campus.example.workers.dev";
+
+class AppConfigTest : public ::testing::Test {
+ protected:
+  FakeSettingsStore store;
+  AppConfig config{store, {kDefault, kFallback}};
+};
+
+TEST_F(AppConfigTest, EmptyStoreReadsDefaults) {
+  EXPECT_EQ(config.serverURL(), kDefault);
+  EXPECT_EQ(config.roomID(), "main");
+  EXPECT_EQ(config.startupMode(), "remember");
+  EXPECT_EQ(config.miniWindowOpacity(), 1.0);
+  EXPECT_TRUE(config.lastMiniPinned());
+  EXPECT_TRUE(config.activityMonitorEnabled());
+  EXPECT_FALSE(config.lastMiniMode());
+  EXPECT_FALSE(config.savedMiniWindowFrame());
+  EXPECT_FALSE(config.savedFullWindowFrame());
+  EXPECT_TRUE(store.values.empty()) << "reading never writes";
+}
+
+TEST_F(AppConfigTest, BooleansDefaultingToTrueOnlyTurnFalseWhenStored) {
+  config.setLastMiniPinned(false);
+  config.setActivityMonitorEnabled(false);
+  EXPECT_FALSE(config.lastMiniPinned());
+  EXPECT_FALSE(config.activityMonitorEnabled());
+  store.remove(AppConfig::lastMiniPinnedKey);
+  store.remove(AppConfig::activityMonitorEnabledKey);
+  EXPECT_TRUE(config.lastMiniPinned());
+  EXPECT_TRUE(config.activityMonitorEnabled());
+}
+
+TEST_F(AppConfigTest, StoredBooleanTexts) {
+  struct Case {
+    const char* stored;
+    bool pinned;      // default true
+    bool miniMode;    // default false
+  };
+  const Case cases[] = {
+      {"true", true, true},   {"false", false, false}, {"1", true, true},  {"0", false, false},
+      {"YES", true, true},    {"no", false, false},    {"garbage", true, false},
+      {"", true, false},      {"2.5", true, true},
+  };
+  for (const Case& c : cases) {
+    store.write(AppConfig::lastMiniPinnedKey, c.stored);
+    store.write(AppConfig::lastMiniModeKey, c.stored);
+    EXPECT_EQ(config.lastMiniPinned(), c.pinned) << c.stored;
+    EXPECT_EQ(config.lastMiniMode(), c.miniMode) << c.stored;
+  }
+}
+
+TEST_F(AppConfigTest, ServerAddressReads) {
+  struct Case {
+    const char* stored;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"  https://a.example/  \n", "https://a.example"},
+      {"https://a.example//", "https://a.example/"},
+      {"   \t\n", kDefault},
+      {"", kDefault},
+      {"https://a.example/with space", kDefault},
+      {"campus", "campus"},
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+      {"https://a.example/%zz", kDefault},
+      {"https://例え.jp", kDefault},
+  };
+  for (const Case& c : cases) {
+    store.write(AppConfig::serverKey, c.stored);
+    EXPECT_EQ(config.serverURL(), c.expected) << '"' << c.stored << '"';
+  }
+}
+
+TEST_F(AppConfigTest, ServerAddressWrites) {
+  config.setServerURL("https://a.example//");
+  EXPECT_EQ(store.values[AppConfig::serverKey], "https://a.example/");
+  EXPECT_EQ(config.serverURL(), "https://a.example");
+  config.setServerURL("   ");
+  EXPECT_FALSE(store.read(AppConfig::serverKey));
+  EXPECT_EQ(config.serverURL(), kDefault);
+}
+
+TEST(SanitizeRoomTest, KeepsOnlyTheAllowedCharacters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Design Team/2", "DesignTeam2"},
+      {"设计团队", "main"},
+      {"", "main"},
+      {std::string(40, 'a'), std::string(32, 'a')},
+      {"Lobby_A-1", "Lobby_A-1"},
+      {"UPPER", "UPPER"},
+      {"a.b c\n😀d", "abcd"},
+      {std::string(10000, 'x') + "!", std::string(32, 'x')},
+  };
+  for (const auto& [input, expected] : cases) {
+    EXPECT_EQ(AppConfig::sanitizeRoom(input), expected) << input.substr(0, 40);
+    EXPECT_EQ(AppConfig::sanitizeRoom(expected), expected) << "idempotent";
+  }
+}
+
+TEST_F(AppConfigTest, RoomReadsTrimmedAndSanitized) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"  Lobby \n", "Lobby"}, {"   ", "main"}, {"设计", "main"}, {"a b", "ab"}};
+  for (const auto& [stored, expected] : cases) {
+    store.write(AppConfig::roomKey, stored);
+    EXPECT_EQ(config.roomID(), expected) << stored;
+  }
+  config.setRoomID("Design Team");
+  EXPECT_EQ(store.values[AppConfig::roomKey], "DesignTeam");
+}
+
+TEST_F(AppConfigTest, StartupModeReadsAndWrites) {
+  const std::pair<const char*, const char*> reads[] = {
+      {"mini", "mini"}, {"full", "full"}, {"remember", "remember"}, {"Mini", "remember"},
+      {" mini", "remember"}, {"other", "remember"}};
+  for (const auto& [stored, expected] : reads) {
+    store.write(AppConfig::startupModeKey, stored);
+    EXPECT_EQ(config.startupMode(), expected) << stored;
+  }
+  config.setStartupMode("sometimes");
+  EXPECT_EQ(store.values[AppConfig::startupModeKey], "remember");
+  config.setStartupMode("full");
+  EXPECT_EQ(store.values[AppConfig::startupModeKey], "full");
+}
+
+TEST_F(AppConfigTest, OpacityIsClampedOnReadAndWrite) {
+  const std::pair<const char*, double> reads[] = {
+      {"0.3", 0.65}, {"1.7", 1.0}, {"0.8", 0.8}, {"abc", 0.65}, {"nan", 0.65}, {"", 0.65}};
+  for (const auto& [stored, expected] : reads) {
+    store.write(AppConfig::miniOpacityKey, stored);
+    EXPECT_DOUBLE_EQ(config.miniWindowOpacity(), expected) << stored;
+  }
+  config.setMiniWindowOpacity(0.2);
+  EXPECT_DOUBLE_EQ(config.miniWindowOpacity(), 0.65);
+  config.setMiniWindowOpacity(std::nan(""));
+  EXPECT_DOUBLE_EQ(config.miniWindowOpacity(), 0.65);
+}
+
+TEST_F(AppConfigTest, FramesBelowTheirMinimumReadAbsent) {
+  struct Case {
+    const char* key;
+    const char* stored;
+    std::optional<Rect> expected;
+  };
+  const Case cases[] = {
+      {AppConfig::miniFrameKey, "{{10, 10}, {259, 300}}", std::nullopt},
+      {AppConfig::miniFrameKey, "{{10, 10}, {260, 180}}", Rect{10, 10, 260, 180}},
+      {AppConfig::miniFrameKey, "{{-5.5, 7}, {-300, 200}}", Rect{-5.5, 7, -300, 200}},
+      {AppConfig::fullFrameKey, "{{0, 0}, {900, 579}}", std::nullopt},
+      {AppConfig::fullFrameKey, "{{0, 0}, {900, 580}}", Rect{0, 0, 900, 580}},
+      {AppConfig::fullFrameKey, "no numbers", std::nullopt},
+      {AppConfig::miniFrameKey, "no numbers", std::nullopt},
+      {AppConfig::fullFrameKey, "", std::nullopt},
+      {AppConfig::fullFrameKey, "{{1e999, 0}, {1000, 700}}", Rect{0, 0, 1000, 700}},
+  };
+  for (const Case& c : cases) {
+    store.values.clear();
+    store.write(c.key, c.stored);
+    auto frame = std::string(c.key) == AppConfig::miniFrameKey ? config.savedMiniWindowFrame()
+                                                              : config.savedFullWindowFrame();
+    EXPECT_EQ(frame, c.expected) << c.stored;
+  }
+}
+
+TEST(RectTextTest, WrittenFramesReadBackUnchanged) {
+  const Rect frames[] = {{1076, 18, 344, 242}, {-10.5, 0.25, 1440, 900}, {0.1, 0.2, 0.3, 0.4}};
+  for (const Rect& frame : frames) EXPECT_EQ(rectFromString(rectToString(frame)), frame);
+  EXPECT_EQ(rectToString({1076, 18, 344, 242}), "{{1076, 18}, {344, 242}}");
+}
+
+TEST_F(AppConfigTest, MiniFrameWriteOfNothingRemovesTheKey) {
+  config.setSavedMiniWindowFrame(Rect{1, 2, 300, 200});
+  EXPECT_TRUE(config.savedMiniWindowFrame());
+  config.setSavedMiniWindowFrame(std::nullopt);
+  EXPECT_FALSE(store.read(AppConfig::miniFrameKey));
+}
+
+TEST_F(AppConfigTest, CampusAddressItems) {
+  struct Case {
+    const char* server;  // stored server text, or null for none
+    const char* storedRoom;
+    std::optional<std::string> room, map, x, y;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, {}, {}, {}, {}, std::string(kDefault) + "?room=main"},
+      {"https://a.example/app?old=1#frag", "Lobby", {}, {}, {}, {},
+       "https://a.example/app?room=Lobby#frag"},
+      {"https://a.example", "Lobby", {}, "hq", "3", {}, "https://a.example?room=Lobby&map=hq&x=3"},
+      {"https://a.example", "Lobby", "", {}, {}, {}, "https://a.example?room=main"},
+      {"https://a.example", nullptr, "Design Team", {}, "12", "", "https://a.example?room=DesignTeam&x=12"},
+      {"https://a.example", nullptr, {}, "a&b=c#d", "1 2", "北", 
+       "https://a.example?room=main&map=a%26b%3Dc%23d&x=1%202&y=%E5%8C%97"},
+      {"http://127.0.0.1:8080/", nullptr, {}, "", "", "", "http://127.0.0.1:8080?room=main"},
+      {"campus", nullptr, {}, {}, {}, {}, "campus?room=main"},
+  };
+  for (const Case& c : cases) {
+    store.values.clear();
+    if (c.server) store.write(AppConfig::serverKey, c.server);
+    if (c.storedRoom) store.write(AppConfig::roomKey, c.storedRoom);
+    Url url = config.buildCampusURL(c.room, c.map, c.x, c.y);
+    EXPECT_EQ(url.toString(), c.expected);
+  }
+}
+
+TEST_F(AppConfigTest, CampusAddressValuesComeBackWhole) {
+  Url url = config.buildCampusURL("r", "a&b=c", "#x", "y+z é");
+  auto items = url.queryItems();
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[1].value, "a&b=c");
+  EXPECT_EQ(items[2].value, "#x");
+  EXPECT_EQ(items[3].value, "y+z é");
+}
+
+}  // namespace
+}  // namespace tilewick
