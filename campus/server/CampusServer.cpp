@@ -247,6 +247,9 @@ gboolean quitLoop(gpointer loop) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A test harness may close its end of stdout after the "listening" line; a later log line
+  // there must fail quietly instead of killing the server.
+  std::signal(SIGPIPE, SIG_IGN);
   const std::optional<Options> options = parseOptions(argc, argv);
   if (!options) {
     usage();

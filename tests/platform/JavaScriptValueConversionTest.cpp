@@ -2,6 +2,7 @@
 #include "platform/gtk/JavaScriptValueConversion.h"
 
 #include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
 
 #include <cmath>
 #include <string>
@@ -10,11 +11,16 @@ namespace tilewick {
 namespace {
 
 // Values made in a bare JavaScriptCore context: the same kind of JSCValue the web view hands
-// over, without needing a display or a web process. The context lives as long as the process:
-// tearing down its virtual machine runs JavaScriptCore's own (RTTI-less) code through the
-// sanitizer's instrumented shared_ptr, which reports a false vptr mismatch.
+// over, without needing a display or a web process.
+//
+// WebKit is initialised first: a JavaScriptCore context made before it binds WebKit's main run
+// loop to a private main context, and web views in the same test process then never hear from
+// their web process. One context serves every test and lives as long as the process.
 JSCContext* sharedContext() {
-  static JSCContext* const context = jsc_context_new();
+  static JSCContext* const context = [] {
+    webkit_web_context_get_default();
+    return jsc_context_new();
+  }();
   return context;
 }
 

@@ -99,7 +99,7 @@ std::string describe(const std::vector<JsonValue>& values) {
   return text.empty() ? "(none)" : text;
 }
 
-// One offscreen web view for the whole suite: starting a web process per test would dominate
+// One web view, in a plain window, for the whole suite: starting a web process per test would dominate
 // the run time, and every test loads its own document anyway.
 struct Harness {
   GtkWidget* window = nullptr;  // owns the web view
@@ -146,7 +146,7 @@ class PageScriptTest : public ::testing::Test {
     if (!display || !*display || !gtk_init_check(nullptr, nullptr)) return;
 
     auto harness = std::make_unique<Harness>();
-    harness->window = gtk_offscreen_window_new();
+    harness->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(harness->window), kWindowWidth, kWindowHeight);
     auto manager = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     harness->manager = manager.get();

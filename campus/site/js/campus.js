@@ -159,7 +159,15 @@
       for (let x = 0; x <= COLS; ++x) context.strokeRect(x * TILE + 0.5, 0, 0, ROWS * TILE);
       for (let y = 0; y <= ROWS; ++y) context.strokeRect(0, y * TILE + 0.5, COLS * TILE, 0);
     }
-    drawAvatar(context, state.x * TILE, state.y * TILE, 1);
+    // A shadow and a marker above the head keep the tiny avatar easy to find.
+    const left = state.x * TILE;
+    const top = state.y * TILE;
+    context.fillStyle = 'rgba(0, 0, 0, 0.35)';
+    context.fillRect(left, top + 7, 8, 2);
+    context.fillStyle = '#f2e0cd';
+    context.fillRect(left + 3, top - 4, 2, 2);
+    context.fillRect(left + 2, top - 5, 4, 1);
+    drawAvatar(context, left, top, 1);
   }
 
   // An 8x8 sprite: hair, face, shirt.
@@ -298,6 +306,19 @@
   });
   $('btnMiniPin').addEventListener('click', () => bridge()?.setAlwaysOnTop(!state.pinned));
   $('btnMiniExpand').addEventListener('click', () => bridge()?.setMiniMode(false, state.pinned));
+  // Keyboard shortcuts for the window modes: Alt+Shift+M shrinks into the pinned mini window
+  // (the bridge's default pin), Alt+Shift+F grows back, Alt+Shift+T toggles the pin.
+  document.addEventListener('keydown', (event) => {
+    if (!event.altKey || !event.shiftKey || event.ctrlKey || event.metaKey || !bridge()) return;
+    const actions = {
+      KeyM: () => bridge().setMiniMode(true),
+      KeyF: () => bridge().setMiniMode(false),
+      KeyT: () => bridge().setAlwaysOnTop(!state.pinned),
+    };
+    if (!actions[event.code]) return;
+    event.preventDefault();
+    actions[event.code]();
+  });
 
   // ---- Settings panel ----------------------------------------------------------------------
   const form = $('settingsForm');
