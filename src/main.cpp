@@ -4,5 +4,6 @@
 
 int main(int argc, char** argv) {
   tilewick::GtkPlatform platform;
-  return tilewick::runTilewick(platform, tilewick::buildServerEndpoints(), argc, argv);
+  return tilewick::runTilewick(platform, tilewick::buildServerEndpoints(),
+                               tilewick::buildAppVersion(), argc, argv);
 }

@@ -1,6 +1,10 @@
 #include "page/CampusWebViewController.h"
 
+#include "page/DataUrl.h"
 #include "page/PageScriptResource.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace tilewick {
 namespace {
@@ -9,7 +13,36 @@ const Color kRootBackground{0.176, 0.169, 0.263, 1.0};
 
 std::string boolText(bool value) { return value ? "true" : "false"; }
 
+std::string asciiLowercase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// The host of an address in lower case; nothing when it has none.
+std::optional<std::string> hostOf(const std::string& address) {
+  auto url = Url::parse(address);
+  if (!url || !url->host() || url->host()->empty()) return std::nullopt;
+  return asciiLowercase(*url->host());
+}
+
+const char* const kScriptDialogTitle = "Tilewick";
+
 }  // namespace
+
+double boundedThresholdSeconds(double minutes, double lowerSec, double upperSec) {
+  const double seconds = minutes * 60;
+  // std::fmin/fmax give the other operand for a NaN one.
+  return std::fmax(std::fmin(seconds, upperSec), lowerSec);
+}
+
+bool isBrowserAddress(const std::string& url) {
+  auto parsed = Url::parse(url);
+  if (!parsed || !parsed->scheme()) return false;
+  const std::string scheme = asciiLowercase(*parsed->scheme());
+  return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
 
 std::string loadingStatusText(const Url& url, const std::string& room) {
   return "正在连接 " + url.host().value_or("云端园区") + " (room:" + room + ")…";
@@ -18,7 +51,8 @@ std::string loadingStatusText(const Url& url, const std::string& room) {
 CampusWebViewController::CampusWebViewController(Platform& platform, AppConfig& config)
     : platform_(platform), config_(config),
       activityMonitor_(
-          std::make_unique<ActivityMonitor>(platform.scheduler(), platform.presenceProbes())) {}
+          std::make_unique<ActivityMonitor>(platform.scheduler(), platform.presenceProbes())),
+      launchAtLogin_(platform.fileSystem(), platform.desktop()) {}
 
 CampusWebViewController::~CampusWebViewController() = default;
 
@@ -61,8 +95,14 @@ WebViewEvents CampusWebViewController::makeWebViewEvents() {
   };
   events.onNewWindowRequested = lifetime_.guard(
       [this](const std::optional<std::string>& url) { handleNewWindowRequest(url); });
+  events.decideMediaPermission = [this](const MediaPermissionRequest& request) {
+    return decideMediaPermission(request);
+  };
+  events.onScriptDialog = [this](const ScriptDialogRequest& request) {
+    return runScriptDialog(request);
+  };
   events.onScriptMessage =
-      lifetime_.guard([this](const ScriptMessage& message) { handleScriptMessage(message); });
+      lifetime_.guard([this](const ScriptMessage& message) { userContentController(message); });
   events.onRetryTapped = lifetime_.guard([this] { handleRetryTapped(); });
   events.onSwitchServerTapped = lifetime_.guard([this] { handleSwitchServerTapped(); });
   return events;
@@ -174,16 +214,195 @@ NavigationPolicy CampusWebViewController::decideNavigationPolicy(const Navigatio
   auto server = Url::parse(config_.serverURL());
   if (!server || !server->host()) return NavigationPolicy::Allow;
   if (target->host() == server->host()) return NavigationPolicy::Allow;
-  platform_.desktop().openInDefaultHandler(*action.url);
+  openInBrowser(*action.url);
   return NavigationPolicy::Cancel;
 }
 
 void CampusWebViewController::handleNewWindowRequest(const std::optional<std::string>& url) {
-  if (url) platform_.desktop().openInDefaultHandler(*url);
+  if (url) openInBrowser(*url);
 }
 
-void CampusWebViewController::handleScriptMessage(const ScriptMessage&) {
-  // Page messages are dispatched by the bridge; until it is wired they change nothing.
+// Only web and mail addresses leave for the user's default handler: a page must not start
+// whatever program claims some other scheme.
+void CampusWebViewController::openInBrowser(const std::string& url) {
+  if (isBrowserAddress(url)) platform_.desktop().openInDefaultHandler(url);
+}
+
+bool CampusWebViewController::isCampusDocument(const std::string& documentUrl) const {
+  auto host = hostOf(documentUrl);
+  if (!host) return false;
+  for (const std::string& server :
+       {config_.serverURL(), config_.defaultServerURL(), config_.fallbackServerURL()}) {
+    if (hostOf(server) == host) return true;
+  }
+  return false;
+}
+
+// Camera and microphone go to the campus only; the desktop's own device prompt still applies.
+bool CampusWebViewController::decideMediaPermission(const MediaPermissionRequest& request) {
+  TILEWICK_ASSERT_MAIN_THREAD(platform_.scheduler());
+  return isCampusDocument(request.documentUrl);
+}
+
+ScriptDialogAnswer CampusWebViewController::runScriptDialog(const ScriptDialogRequest& request) {
+  TILEWICK_ASSERT_MAIN_THREAD(platform_.scheduler());
+  AlertDescription alert;
+  alert.title = kScriptDialogTitle;
+  alert.messageText = kScriptDialogTitle;
+  alert.informativeText = request.message;
+  if (request.kind == ScriptDialogKind::Alert) {
+    alert.buttons = {"好"};
+    alert.cancelButton = 0;
+  } else {
+    alert.buttons = {"确定", "取消"};
+    alert.cancelButton = 1;
+  }
+  if (request.kind == ScriptDialogKind::Prompt) {
+    AlertTextField field;
+    field.text = request.defaultText;
+    field.width = 320;
+    field.height = 24;
+    alert.textFields.push_back(field);
+  }
+  alert.defaultButton = 0;
+  const AlertResponse response = platform_.dialogs().runAlert(alert);
+  ScriptDialogAnswer answer;
+  answer.confirmed = response.button == std::optional<std::size_t>(0);
+  if (request.kind == ScriptDialogKind::Prompt && answer.confirmed) {
+    answer.text = response.fieldTexts.empty() ? std::string() : response.fieldTexts.front();
+  }
+  return answer;
+}
+
+void CampusWebViewController::pushNativePrefs() {
+  if (!pageReady_ || !webView_) return;
+  JsonValue prefs = JsonValue::object();
+  prefs["launchAtLogin"] = launchAtLogin_.isEnabled();
+  prefs["startupMode"] = config_.startupMode();
+  prefs["lastMiniPinned"] = config_.lastMiniPinned();
+  prefs["miniOpacity"] = config_.miniWindowOpacity();
+  prefs["activityMonitorEnabled"] = config_.activityMonitorEnabled();
+  prefs["roomID"] = config_.roomID();
+  prefs["serverURL"] = config_.serverURL();
+  prefs["defaultServerURL"] = config_.defaultServerURL();
+  prefs["accessibilityTrusted"] = platform_.presenceProbes().isAccessibilityTrusted();
+  prefs["appVersion"] = config_.appVersion();
+  auto json = toCompactJson(prefs);
+  if (!json) return;
+  webView_->evaluateScript("window.__onNativePrefs?.(" + *json + ");");
+}
+
+void CampusWebViewController::applyNativePrefsPatch(const JsonValue& patch) {
+  if (auto enabled = booleanMember(patch, "launchAtLogin")) launchAtLogin_.setEnabled(*enabled);
+  if (auto mode = textMember(patch, "startupMode")) config_.setStartupMode(*mode);
+  if (auto pinned = booleanMember(patch, "lastMiniPinned")) {
+    config_.setLastMiniPinned(*pinned);
+    if (onAlwaysOnTopRequested) onAlwaysOnTopRequested(*pinned);
+  }
+  if (auto opacity = numberMember(patch, "miniOpacity")) {
+    config_.setMiniWindowOpacity(*opacity);
+    if (onMiniOpacityChanged) onMiniOpacityChanged();
+  }
+  if (auto enabled = booleanMember(patch, "activityMonitorEnabled")) {
+    config_.setActivityMonitorEnabled(*enabled);
+    if (*enabled) {
+      activityMonitor_->start();
+    } else {
+      activityMonitor_->stop();
+    }
+  }
+  bool roomChanged = false;
+  if (auto room = textMember(patch, "roomID")) {
+    const std::string sanitized = AppConfig::sanitizeRoom(*room);
+    if (sanitized != config_.roomID()) {
+      config_.setRoomID(sanitized);
+      roomChanged = true;
+    }
+  }
+  bool serverChanged = false;
+  if (auto server = textMember(patch, "serverURL")) {
+    const std::string before = config_.serverURL();
+    config_.setServerURL(trimWhitespace(*server));
+    serverChanged = config_.serverURL() != before;
+  }
+  pushNativePrefs();
+  if (roomChanged || serverChanged) loadCampus(config_.buildCampusURL());
+}
+
+void CampusWebViewController::userContentController(const ScriptMessage& message) {
+  TILEWICK_ASSERT_MAIN_THREAD(platform_.scheduler());
+  if (message.handlerName != "nativeApp") return;
+  // A page that the campus navigated to elsewhere must not drive the client.
+  if (!isCampusDocument(message.documentUrl)) return;
+  const JsonValue& body = message.body;
+  if (!body.is_object()) return;
+  auto type = textMember(body, "type");
+  if (!type) return;
+
+  if (*type == "copy") {
+    if (auto text = textMember(body, "text")) platform_.desktop().copyTextToClipboard(*text);
+  } else if (*type == "saveImage") {
+    auto filename = textMember(body, "filename");
+    auto dataUrl = textMember(body, "dataUrl");
+    if (filename && dataUrl) saveDataURLImage(*filename, *dataUrl);
+  } else if (*type == "dragWindow") {
+    if (hostWindow_ && webView_) webView_->beginWindowDragFromPress();
+  } else if (*type == "zoomWindow") {
+    if (hostWindow_) hostWindow_->toggleMaximized();
+  } else if (*type == "setMiniMode") {
+    if (onMiniModeRequested) {
+      onMiniModeRequested(booleanMember(body, "enabled").value_or(false),
+                          booleanMember(body, "pinned").value_or(true));
+    }
+  } else if (*type == "setAlwaysOnTop") {
+    if (onAlwaysOnTopRequested) onAlwaysOnTopRequested(booleanMember(body, "pinned").value_or(true));
+  } else if (*type == "setActivityThresholds") {
+    setActivityThresholds(body);
+  } else if (*type == "requestNativePrefs") {
+    pushNativePrefs();
+  } else if (*type == "updateNativePrefs") {
+    if (const JsonValue* patch = objectMember(body, "patch")) applyNativePrefsPatch(*patch);
+  } else if (*type == "resetMiniPosition") {
+    if (onResetMiniRequested) onResetMiniRequested();
+  } else if (*type == "openAccessibilitySettings") {
+    launchAtLogin_.openAccessibilitySettings();
+  } else if (*type == "reloadCampus") {
+    reloadCampus();
+  }
+}
+
+// The new values take effect at the monitor's next sample and last for this process only.
+void CampusWebViewController::setActivityThresholds(const JsonValue& body) {
+  if (auto minutes = numberMember(body, "readingMin")) {
+    activityMonitor_->readingGraceSec =
+        boundedThresholdSeconds(*minutes, kReadingGraceMinSec, kReadingGraceMaxSec);
+  }
+  if (auto minutes = numberMember(body, "afkMin")) {
+    activityMonitor_->afkThresholdSec =
+        boundedThresholdSeconds(*minutes, kAfkThresholdMinSec, kAfkThresholdMaxSec);
+  }
+}
+
+void CampusWebViewController::saveDataURLImage(const std::string& filename,
+                                               const std::string& dataUrl) {
+  auto bytes = decodeDataUrlBytes(dataUrl, kMaximumSavedImageBytes);
+  if (!bytes) return;
+  SaveDialogDescription dialog;
+  dialog.title = "存储图片";
+  dialog.acceptLabel = "存储";
+  dialog.cancelLabel = "取消";
+  dialog.suggestedName = suggestedPngFileName(filename);
+  dialog.filterName = "PNG 图像";
+  dialog.mimeTypes = {"image/png"};
+  dialog.patterns = {"*.png"};
+  dialog.canCreateFolders = true;
+  if (!hostWindow_) return;
+  // The dialog stays open while further messages are handled; it keeps the bytes meanwhile.
+  platform_.dialogs().runSaveDialog(
+      dialog, [&files = platform_.fileSystem(), bytes = std::move(*bytes)](
+                  const std::optional<std::string>& path) {
+        if (path) files.writeFileAtomically(*path, bytes);
+      });
 }
 
 }  // namespace tilewick

@@ -5,7 +5,9 @@
 #include "platform/Platform.h"
 #include "platform/Url.h"
 #include "settings/AppConfig.h"
+#include "settings/LaunchAtLoginManager.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,12 +40,21 @@ class CampusWebViewController {
   void handleRetryTapped();
   void handleSwitchServerTapped();
 
+  // Sends the page the native preferences (after the first finished load only).
+  void pushNativePrefs();
+  // Applies the page's changes to the native preferences in a fixed order, pushes the result
+  // back and reloads the campus when room or server changed.
+  void applyNativePrefsPatch(const JsonValue& patch);
+  // Carries out one message the page posted.
+  void userContentController(const ScriptMessage& message);
+
   WebView* webView() const { return webView_.get(); }
   bool pageReady() const { return pageReady_; }
   bool triedFallbackHost() const { return triedFallbackHost_; }
   const std::optional<Url>& lastLoadedURL() const { return lastLoadedURL_; }
   // The one activity monitor, created with the page host and never replaced.
   ActivityMonitor& activityMonitor() { return *activityMonitor_; }
+  LaunchAtLoginManager& launchAtLogin() { return launchAtLogin_; }
   double currentZoom = 1.0;
 
   std::function<void(bool enabled, bool pinned)> onMiniModeRequested;
@@ -59,6 +70,13 @@ class CampusWebViewController {
       "Tilewick/7.1 Safari/605.1.15";
   static constexpr double kLoadTimeoutSeconds = 20;
   static constexpr double kOverlayFadeSeconds = 0.24;
+  // Bounds of the activity thresholds the page may set, in seconds.
+  static constexpr double kReadingGraceMinSec = 60;
+  static constexpr double kReadingGraceMaxSec = 3600;
+  static constexpr double kAfkThresholdMinSec = 120;
+  static constexpr double kAfkThresholdMaxSec = 7200;
+  // The largest image the page may hand over for saving; a larger one is refused unread.
+  static constexpr std::size_t kMaximumSavedImageBytes = 64u * 1024 * 1024;
 
  private:
   WebViewEvents makeWebViewEvents();
@@ -67,7 +85,13 @@ class CampusWebViewController {
   bool startFallbackLoad();
   NavigationPolicy decideNavigationPolicy(const NavigationAction& action);
   void handleNewWindowRequest(const std::optional<std::string>& url);
-  void handleScriptMessage(const ScriptMessage& message);
+  bool decideMediaPermission(const MediaPermissionRequest& request);
+  ScriptDialogAnswer runScriptDialog(const ScriptDialogRequest& request);
+  // Whether a document address lies on one of the campus servers (saved, default, fallback).
+  bool isCampusDocument(const std::string& documentUrl) const;
+  void openInBrowser(const std::string& url);
+  void setActivityThresholds(const JsonValue& body);
+  void saveDataURLImage(const std::string& filename, const std::string& dataUrl);
   void evaluate(const std::string& script);
   void pushNativeActivity(const NativeActivitySnapshot& snapshot);
 
@@ -79,10 +103,18 @@ class CampusWebViewController {
   bool triedFallbackHost_ = false;
   bool pageReady_ = false;
   std::unique_ptr<ActivityMonitor> activityMonitor_;
+  LaunchAtLoginManager launchAtLogin_;
   Lifetime lifetime_;
 };
 
 // "正在连接 <host> (room:<room>)…", the loading overlay's status line.
 std::string loadingStatusText(const Url& url, const std::string& room);
+
+// A threshold the page asked for (minutes) in seconds, kept within the bounds: the upper bound
+// applies first and a NaN ends at the upper bound.
+double boundedThresholdSeconds(double minutes, double lowerSec, double upperSec);
+
+// Whether an address may be handed to the browser (http, https and mailto only).
+bool isBrowserAddress(const std::string& url);
 
 }  // namespace tilewick

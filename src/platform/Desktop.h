@@ -10,6 +10,11 @@ class Desktop {
   virtual ~Desktop() = default;
   // Opens an address with the user's default handler (the browser for web links).
   virtual void openInDefaultHandler(const std::string& url) = 0;
+  // Replaces what the clipboard holds (on X11 the CLIPBOARD selection) with plain text.
+  virtual void copyTextToClipboard(const std::string& text) = 0;
+  // Starts the installed application that the desktop entry with this id describes
+  // ("org.gnome.Settings.desktop"); false when none is installed or it did not start.
+  virtual bool launchApplication(const std::string& desktopEntryId) = 0;
 };
 
 }  // namespace tilewick

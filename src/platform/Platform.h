@@ -2,10 +2,15 @@
 
 #include "platform/Application.h"
 #include "platform/Desktop.h"
+#include "platform/Dialogs.h"
 #include "platform/Displays.h"
+#include "platform/FileSystem.h"
+#include "platform/EditingTarget.h"
+#include "platform/MenuBar.h"
 #include "platform/PresenceProbes.h"
 #include "platform/Scheduler.h"
 #include "platform/SettingsStore.h"
+#include "platform/StatusItem.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
 
@@ -26,6 +31,12 @@ class Platform {
   virtual PresenceProbes& presenceProbes() = 0;
   virtual std::unique_ptr<Window> createWindow() = 0;
   virtual std::unique_ptr<WebView> createWebView(const WebViewConfiguration& configuration) = 0;
+  virtual MenuBar& menuBar() = 0;
+  virtual EditingTarget& editingTarget() = 0;
+  virtual Dialogs& dialogs() = 0;
+  virtual FileSystem& fileSystem() = 0;
+  // A new item in the desktop's status area; it goes away with the returned object.
+  virtual std::unique_ptr<StatusItem> createStatusItem() = 0;
 };
 
 }  // namespace tilewick

@@ -98,6 +98,9 @@ class WebView {
   // Runs a script in the top frame; its result and errors are dropped.
   virtual void evaluateScript(const std::string& script) = 0;
   virtual void setZoomLevel(double zoom) = 0;
+  // Starts a move of the window that shows this view, driven by the primary-button press on
+  // the view that is still held; false, and nothing happens, without such a press.
+  virtual bool beginWindowDragFromPress() = 0;
 
   virtual void setLoadingOverlayVisible(bool visible) = 0;
   virtual void setLoadingOverlayOpacity(double opacity) = 0;

@@ -42,6 +42,22 @@ class Window {
   virtual void setMinimumSize(double width, double height) = 0;
   virtual void setMaximumSize(std::optional<std::pair<double, double>> size) = 0;
 
+  // Runs done once every frame change asked for so far has been carried out: a running
+  // animation has ended and the window manager has placed the window (or given up trying).
+  // Runs it at once when nothing is pending.
+  virtual void whenFrameSettled(std::function<void()> done) = 0;
+
+  // Above every normal window (true) or at the normal level.
+  virtual void setFloating(bool floating) = 0;
+  // 0 (invisible) ... 1 (opaque), for the whole window.
+  virtual void setOpacity(double opacity) = 0;
+  // Shown on every workspace of the desktop, or only on its own.
+  virtual void setOnAllWorkspaces(bool onAll) = 0;
+  // The title bar with its close, minimise and maximise buttons.
+  virtual void setTitleBarVisible(bool visible) = 0;
+  // The menu bar and toolbar inside the window.
+  virtual void setToolbarVisible(bool visible) = 0;
+
   // Puts the window on screen, in front, with the keyboard focus.
   virtual void present() = 0;
   virtual void hide() = 0;
@@ -50,6 +66,8 @@ class Window {
   virtual bool isFullScreen() const = 0;
   virtual void toggleFullScreen() = 0;
   virtual void toggleMaximized() = 0;
+  // Minimises the window to the desktop's task bar or icon area.
+  virtual void miniaturize() = 0;
 };
 
 }  // namespace tilewick

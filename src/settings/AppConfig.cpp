@@ -91,8 +91,9 @@ Rect rectFromString(const std::string& text) {
   return Rect{numbers[0], numbers[1], numbers[2], numbers[3]};
 }
 
-AppConfig::AppConfig(SettingsStore& store, ServerEndpoints endpoints)
-    : store_(store), endpoints_(std::move(endpoints)) {}
+AppConfig::AppConfig(SettingsStore& store, ServerEndpoints endpoints, std::string appVersion)
+    : store_(store), endpoints_(std::move(endpoints)),
+      appVersion_(appVersion.empty() ? kFallbackAppVersion : std::move(appVersion)) {}
 
 std::string AppConfig::serverURL() const {
   auto stored = store_.read(serverKey);

@@ -15,10 +15,14 @@ namespace tilewick {
 // of the client writes is what the next read anywhere sees.
 class AppConfig {
  public:
-  AppConfig(SettingsStore& store, ServerEndpoints endpoints);
+  // `appVersion`: the version of this build of the client, as the page and the About dialog
+  // show it.
+  AppConfig(SettingsStore& store, ServerEndpoints endpoints,
+            std::string appVersion = kFallbackAppVersion);
 
   const std::string& defaultServerURL() const { return endpoints_.defaultServerURL; }
   const std::string& fallbackServerURL() const { return endpoints_.fallbackServerURL; }
+  const std::string& appVersion() const { return appVersion_; }
 
   std::string serverURL() const;
   void setServerURL(const std::string& value);
@@ -62,6 +66,8 @@ class AppConfig {
   static constexpr const char* startupModeKey = "Tilewick.StartupMode";
   static constexpr const char* miniOpacityKey = "Tilewick.MiniOpacity";
   static constexpr const char* activityMonitorEnabledKey = "Tilewick.ActivityMonitorEnabled";
+  // The version reported when the build names none.
+  static constexpr const char* kFallbackAppVersion = "8.5.0";
 
  private:
   bool readBoolean(const char* key, bool whenAbsent) const;
@@ -70,6 +76,7 @@ class AppConfig {
 
   SettingsStore& store_;
   ServerEndpoints endpoints_;
+  std::string appVersion_;
 };
 
 // The rectangle text form "{{x, y}, {width, height}}" used for saved frames.

@@ -3,6 +3,13 @@
 #include "window/ScreenFitting.h"
 
 namespace tilewick {
+namespace {
+
+// A full window smaller than this is not worth remembering when the panel takes its place.
+constexpr double kSavableFullWidth = 900;
+constexpr double kSavableFullHeight = 580;
+
+}  // namespace
 
 StartupDecision decideStartup(const AppConfig& config) {
   const std::string mode = config.startupMode();
@@ -32,6 +39,8 @@ CampusWindowController::CampusWindowController(Platform& platform, AppConfig& co
   startupDecision_ = decideStartup(config_);
   restoreFullFrame();
   connectPageHostCallbacks();
+  // The window is already in its corner the first time it is shown.
+  if (startupDecision_.mini) setMiniWindowMode(true, startupDecision_.pinned, false);
   // Last, so that no window notification reaches a half-built controller.
   window_->setEvents(makeWindowEvents());
 }
@@ -40,43 +49,203 @@ CampusWindowController::~CampusWindowController() = default;
 
 void CampusWindowController::restoreFullFrame() {
   std::optional<Rect> frame = clampedFullFrame(config_.savedFullWindowFrame(), platform_.displays());
-  isApplyingTransition_ = true;
+  beginTransition();
   if (frame) {
     savedFullFrame_ = frame;
     window_->setFrame(*frame, false);
   } else {
     window_->center();
   }
-  isApplyingTransition_ = false;
+  endTransition();
 }
 
 void CampusWindowController::connectPageHostCallbacks() {
   webViewController_->onPageFinished = lifetime_.guard([this] {
     webViewController_->syncMiniWindowState(isMiniWindowMode_, isAlwaysOnTop_);
+    webViewController_->pushNativePrefs();
   });
+  webViewController_->onMiniModeRequested = lifetime_.guard(
+      [this](bool mini, bool pinned) { setMiniWindowMode(mini, pinned, true); });
+  webViewController_->onAlwaysOnTopRequested =
+      lifetime_.guard([this](bool on) { setAlwaysOnTop(on); });
+  webViewController_->onMiniOpacityChanged = lifetime_.guard([this] { applyMiniOpacity(); });
+  webViewController_->onResetMiniRequested =
+      lifetime_.guard([this] { resetMiniWindowPosition(); });
 }
 
 WindowEvents CampusWindowController::makeWindowEvents() {
   WindowEvents events;
+  events.onMove = lifetime_.guard([this] { windowDidMoveOrResize(); });
+  events.onResize = lifetime_.guard([this] { windowDidMoveOrResize(); });
   events.onFullScreenChanged =
       lifetime_.guard([this](bool isFullScreen) { windowDidChangeFullScreen(isFullScreen); });
-  events.onCloseRequested = lifetime_.guard([this] { windowShouldClose(); });
+  events.onCloseRequested = lifetime_.guard([this] { windowWillClose(); });
   return events;
+}
+
+void CampusWindowController::beginTransition() {
+  isApplyingTransition_ = true;
+  ++transitionSerial_;
+}
+
+void CampusWindowController::endTransition() {
+  const unsigned long serial = transitionSerial_;
+  window_->whenFrameSettled(lifetime_.guard([this, serial] {
+    // A later transition that is still running keeps the flag.
+    if (serial == transitionSerial_) isApplyingTransition_ = false;
+  }));
 }
 
 void CampusWindowController::windowDidChangeFullScreen(bool isFullScreen) {
   webViewController_->setFullScreenState(isFullScreen);
 }
 
+// Only the user's moves and resizes are remembered; the controller's own are saved by the
+// steps that make them.
+void CampusWindowController::windowDidMoveOrResize() {
+  if (!isApplyingTransition_) persistCurrentWindowGeometry();
+}
+
 // Closing hides the window: the client keeps running and the window comes back on reopen.
-void CampusWindowController::windowShouldClose() { window_->hide(); }
+// Its geometry is saved first, even in the middle of a transition.
+void CampusWindowController::windowWillClose() {
+  persistCurrentWindowGeometry();
+  window_->hide();
+}
 
 void CampusWindowController::showWindow() { window_->present(); }
 
 void CampusWindowController::openSettingsPanel() {
   showWindow();
-  webViewController_->clickElementById("btnOpenAppSettings");
+  if (isMiniWindowMode_) {
+    // The panel is too small for the settings: grow back first and click once the page has
+    // the room.
+    setMiniWindowMode(false, false, true);
+    platform_.scheduler().postAfter(kSettingsClickDelaySeconds, lifetime_.guard([this] {
+      webViewController_->clickElementById("btnOpenAppSettings");
+    }));
+  } else {
+    webViewController_->clickElementById("btnOpenAppSettings");
+  }
   platform_.application().activate();
 }
+
+void CampusWindowController::setMiniWindowMode(bool mini, bool pinned, bool animated) {
+  if (!window_) return;
+  if (mini == isMiniWindowMode_) {
+    if (mini) setAlwaysOnTop(pinned);
+    return;
+  }
+  beginTransition();
+  if (mini) {
+    enterMiniMode(pinned, animated);
+  } else {
+    leaveMiniMode(animated);
+  }
+  endTransition();
+}
+
+void CampusWindowController::enterMiniMode(bool pinned, bool animated) {
+  // A full-screen window is left first. Its frame is the screen's, not one the user chose, so
+  // the full frame from before full screen stays the one to come back to.
+  const bool wasFullScreen = window_->isFullScreen();
+  if (wasFullScreen) window_->toggleFullScreen();
+  const Rect current = window_->frame();
+  if (!wasFullScreen && current.width >= kSavableFullWidth &&
+      current.height >= kSavableFullHeight) {
+    savedFullFrame_ = current;
+    config_.setSavedFullWindowFrame(current);
+  }
+  isMiniWindowMode_ = true;
+  isAlwaysOnTop_ = pinned;
+  config_.setLastMiniMode(true);
+  config_.setLastMiniPinned(pinned);
+  window_->setMinimumSize(kMinimumMiniWidth, kMinimumMiniHeight);
+  window_->setMaximumSize(std::pair{kMaximumMiniWidth, kMaximumMiniHeight});
+  window_->setToolbarVisible(false);
+  window_->setTitleBarVisible(false);
+  window_->setFloating(pinned);
+  window_->setOpacity(config_.miniWindowOpacity());
+  window_->setOnAllWorkspaces(true);
+  const Rect target = clampedMiniFrame(config_.savedMiniWindowFrame(), window_->currentScreen(),
+                                       platform_.displays());
+  window_->setFrame(target, animated);
+  config_.setSavedMiniWindowFrame(target);
+  webViewController_->syncMiniWindowState(true, isAlwaysOnTop_);
+}
+
+void CampusWindowController::leaveMiniMode(bool animated) {
+  config_.setSavedMiniWindowFrame(window_->frame());
+  isMiniWindowMode_ = false;
+  isAlwaysOnTop_ = false;
+  config_.setLastMiniMode(false);
+  window_->setFloating(false);
+  window_->setOpacity(1.0);
+  window_->setOnAllWorkspaces(false);
+  window_->setMaximumSize(std::nullopt);
+  window_->setMinimumSize(kMinimumFullWidth, kMinimumFullHeight);
+  window_->setToolbarVisible(true);
+  window_->setTitleBarVisible(true);
+  const std::optional<Rect> remembered =
+      savedFullFrame_ ? savedFullFrame_ : config_.savedFullWindowFrame();
+  const Rect target = clampedFullFrame(remembered, platform_.displays())
+                          .value_or(Rect{0, 0, kInitialWidth, kInitialHeight});
+  window_->setFrame(target, animated);
+  if (!remembered) window_->center();
+  webViewController_->syncMiniWindowState(false, false);
+}
+
+void CampusWindowController::setAlwaysOnTop(bool on) {
+  if (!window_) return;
+  isAlwaysOnTop_ = on;
+  // In full mode the pin is a passing state of the window, not the panel's remembered one.
+  if (isMiniWindowMode_) config_.setLastMiniPinned(on);
+  window_->setFloating(on);
+  webViewController_->syncMiniWindowState(isMiniWindowMode_, isAlwaysOnTop_);
+}
+
+void CampusWindowController::applyMiniOpacity() {
+  if (!window_) return;
+  window_->setOpacity(isMiniWindowMode_ ? config_.miniWindowOpacity() : 1.0);
+}
+
+void CampusWindowController::persistCurrentWindowGeometry() {
+  if (!window_) return;
+  config_.setLastMiniMode(isMiniWindowMode_);
+  if (isMiniWindowMode_) {
+    config_.setLastMiniPinned(isAlwaysOnTop_);
+    config_.setSavedMiniWindowFrame(window_->frame());
+    return;
+  }
+  // A full-screen frame is the screen's, never the full window's.
+  if (window_->isFullScreen()) return;
+  const Rect current = window_->frame();
+  savedFullFrame_ = current;
+  config_.setSavedFullWindowFrame(current);
+}
+
+void CampusWindowController::resetMiniWindowPosition() {
+  config_.setSavedMiniWindowFrame(std::nullopt);
+  if (!isMiniWindowMode_) {
+    // With the saved panel frame gone, the panel lands in its default corner, pinned.
+    setMiniWindowMode(true, true, true);
+    return;
+  }
+  if (!window_) return;
+  const Rect corner =
+      clampedMiniFrame(std::nullopt, window_->currentScreen(), platform_.displays());
+  beginTransition();
+  window_->setFrame(corner, true);
+  endTransition();
+  config_.setSavedMiniWindowFrame(corner);
+}
+
+Rect CampusWindowController::clampedMiniFrame(const std::optional<Rect>& saved,
+                                              const std::optional<Screen>& fallbackScreen,
+                                              const Displays& displays) {
+  return tilewick::clampedMiniFrame(saved, fallbackScreen, displays);
+}
+
+void CampusWindowController::performClose() { windowWillClose(); }
 
 }  // namespace tilewick

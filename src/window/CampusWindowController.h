@@ -32,6 +32,27 @@ class CampusWindowController {
   // Puts the window on screen, in front, with the focus.
   void showWindow();
   void openSettingsPanel();
+  // Closes the window the way its close button does (the "关闭窗口" menu command).
+  void performClose();
+
+  // Switches between the full window and the mini corner panel; while already in the requested
+  // mini mode only the pin changes.
+  void setMiniWindowMode(bool mini, bool pinned, bool animated);
+  void setAlwaysOnTop(bool on);
+  // Snaps the mini panel back to its default corner (entering mini mode, pinned, from full mode).
+  void resetMiniWindowPosition();
+  // Saves the mode and the current frame of that mode in the settings.
+  void persistCurrentWindowGeometry();
+
+  // A mini panel frame: the saved one fitted to its monitor, or the default corner of the
+  // fallback screen (else the main monitor) when nothing is saved.
+  static Rect clampedMiniFrame(const std::optional<Rect>& saved,
+                               const std::optional<Screen>& fallbackScreen,
+                               const Displays& displays);
+
+  // How long after leaving mini mode for the settings panel the page's settings button is
+  // clicked, so the page has grown back into the full window first.
+  static constexpr double kSettingsClickDelaySeconds = 0.16;
 
   bool isMiniWindowMode() const { return isMiniWindowMode_; }
   bool isAlwaysOnTop() const { return isAlwaysOnTop_; }
@@ -47,7 +68,15 @@ class CampusWindowController {
   void connectPageHostCallbacks();
   WindowEvents makeWindowEvents();
   void windowDidChangeFullScreen(bool isFullScreen);
-  void windowShouldClose();
+  void windowDidMoveOrResize();
+  void windowWillClose();
+  void enterMiniMode(bool pinned, bool animated);
+  void leaveMiniMode(bool animated);
+  void applyMiniOpacity();
+  // Bracket the controller's own frame changes. The flag stays set until the window reports
+  // the change carried out, since the window manager applies it after the call returns.
+  void beginTransition();
+  void endTransition();
 
   Platform& platform_;
   AppConfig& config_;
@@ -57,6 +86,8 @@ class CampusWindowController {
   bool isApplyingTransition_ = false;
   bool isMiniWindowMode_ = false;
   bool isAlwaysOnTop_ = false;
+  // Counts transitions so that only the latest one's completion clears the flag.
+  unsigned long transitionSerial_ = 0;
   StartupDecision startupDecision_;
   Lifetime lifetime_;
 };

@@ -28,4 +28,49 @@ std::optional<Rect> clampedFullFrame(const std::optional<Rect>& rect, const Disp
               roundHalfAwayFromZero(fitted.width), roundHalfAwayFromZero(fitted.height)};
 }
 
+namespace {
+
+Rect defaultMiniFrame(const std::optional<Screen>& fallbackScreen, const Displays& displays) {
+  Rect area = kFallbackScreenArea;
+  if (fallbackScreen) {
+    area = fallbackScreen->visibleFrame;
+  } else if (auto main = displays.mainScreen()) {
+    area = main->visibleFrame;
+  }
+  // A screen too small for the default panel gets a smaller one, but never below the minimum,
+  // even if that leaves part of it off screen.
+  const double width = std::min(std::max(area.width - 24, kMinimumMiniWidth), kDefaultMiniWidth);
+  const double height =
+      std::min(std::max(area.height - 24, kMinimumMiniHeight), kDefaultMiniHeight);
+  return Rect{area.maxX() - width - kMiniCornerMargin, area.minY() + kMiniCornerMargin, width,
+              height};
+}
+
+// The largest panel side a work area side allows: the side less 16, within the limits.
+double largestMiniSide(double areaSide, double minimum, double maximum) {
+  const double available = areaSide - 16;
+  return available >= minimum ? std::min(available, maximum) : minimum;
+}
+
+}  // namespace
+
+Rect clampedMiniFrame(const std::optional<Rect>& saved, const std::optional<Screen>& fallbackScreen,
+                      const Displays& displays) {
+  if (!saved) return defaultMiniFrame(fallbackScreen, displays);
+  const Rect area = bestScreenVisibleFrame(saved, displays);
+  const double largestWidth = largestMiniSide(area.width, kMinimumMiniWidth, kMaximumMiniWidth);
+  const double largestHeight =
+      largestMiniSide(area.height, kMinimumMiniHeight, kMaximumMiniHeight);
+  Rect fitted;
+  fitted.width = std::min(std::max(saved->width, kMinimumMiniWidth), largestWidth);
+  fitted.height = std::min(std::max(saved->height, kMinimumMiniHeight), largestHeight);
+  // The upper bounds come last: a panel that cannot fit keeps its right and top margins.
+  fitted.x = std::min(std::max(saved->x, area.minX() + kMiniEdgeMargin),
+                      area.maxX() - fitted.width - kMiniEdgeMargin);
+  fitted.y = std::min(std::max(saved->y, area.minY() + kMiniEdgeMargin),
+                      area.maxY() - fitted.height - kMiniEdgeMargin);
+  return Rect{roundHalfAwayFromZero(fitted.x), roundHalfAwayFromZero(fitted.y),
+              roundHalfAwayFromZero(fitted.width), roundHalfAwayFromZero(fitted.height)};
+}
+
 }  // namespace tilewick

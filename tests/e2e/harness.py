@@ -36,10 +36,11 @@ def run(*args, check=True):
 class CampusServer:
     """The bundled campus page on 127.0.0.1, logging what it is asked and what the page records."""
 
-    def __init__(self, port=0):
+    def __init__(self, port=0, root=None):
         self.folder = tempfile.mkdtemp(prefix="tilewick-campus-")
         self.log_path = os.path.join(self.folder, "server.log")
-        self.process = subprocess.Popen([SERVER, "--port", str(port), "--log", self.log_path],
+        extra = ["--root", root] if root else []
+        self.process = subprocess.Popen([SERVER, "--port", str(port), "--log", self.log_path] + extra,
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         line = self.process.stdout.readline().strip()
         self.process.stdout.close()
@@ -79,7 +80,7 @@ class CampusServer:
 class Client:
     """The real client with its own XDG folders, so nothing of the user's is touched."""
 
-    def __init__(self, settings=None, args=()):
+    def __init__(self, settings=None, args=(), executable=CLIENT):
         self.home = tempfile.mkdtemp(prefix="tilewick-home-")
         self.env = dict(os.environ)
         self.env.update({
@@ -93,6 +94,7 @@ class Client:
         if settings is not None:
             self.write_settings(settings)
         self.args = list(args)
+        self.executable = executable
         self.process = None
         self.output_path = os.path.join(self.home, "client.log")
 
@@ -120,13 +122,13 @@ class Client:
 
     def start(self):
         self.output = open(self.output_path, "w")
-        self.process = subprocess.Popen([CLIENT] + self.args, env=self.env, stdout=self.output,
+        self.process = subprocess.Popen([self.executable] + self.args, env=self.env, stdout=self.output,
                                         stderr=subprocess.STDOUT)
         return self
 
     def launch_again(self, *args, timeout=10):
         """A second process of the client, as a user launching it again."""
-        return subprocess.run([CLIENT] + list(args), env=self.env, capture_output=True,
+        return subprocess.run([self.executable] + list(args), env=self.env, capture_output=True,
                               text=True, timeout=timeout)
 
     def window_id(self, timeout=30):

@@ -21,4 +21,11 @@ std::unique_ptr<WebView> FakePlatform::createWebView(const WebViewConfiguration&
   return view;
 }
 
+std::unique_ptr<StatusItem> FakePlatform::createStatusItem() {
+  auto item = std::make_unique<FakeStatusItem>();
+  item->iconAvailable = statusIconAvailable;
+  statusItems.push_back(item.get());
+  return item;
+}
+
 }  // namespace tilewick

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "fake/FakeFileSystem.h"
 #include "fake/FakePresenceProbes.h"
 #include "fake/FakeScheduler.h"
+#include "fake/FakeShellPorts.h"
 #include "platform/Platform.h"
 
 #include <map>
+#include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -40,7 +44,16 @@ class FakeDisplays : public Displays {
 class FakeDesktop : public Desktop {
  public:
   void openInDefaultHandler(const std::string& url) override { openedUrls.push_back(url); }
+  void copyTextToClipboard(const std::string& text) override { clipboard = text; }
+  bool launchApplication(const std::string& desktopEntryId) override {
+    launchAttempts.push_back(desktopEntryId);
+    return installedApplications.count(desktopEntryId) > 0;
+  }
   std::vector<std::string> openedUrls;
+  // What the clipboard holds; absent until something was copied.
+  std::optional<std::string> clipboard;
+  std::set<std::string> installedApplications;
+  std::vector<std::string> launchAttempts;
 };
 
 class FakeWindow : public Window {
@@ -59,6 +72,24 @@ class FakeWindow : public Window {
   std::optional<Screen> currentScreen() const override { return screen; }
   void setMinimumSize(double width, double height) override { minimumSize = {width, height}; }
   void setMaximumSize(std::optional<std::pair<double, double>> size) override { maximumSize = size; }
+  void whenFrameSettled(std::function<void()> done) override {
+    if (holdFrameChanges) {
+      pendingSettled.push_back(std::move(done));
+    } else {
+      done();
+    }
+  }
+  void setFloating(bool value) override { floating = value; }
+  void setOpacity(double value) override { opacity = value; }
+  void setOnAllWorkspaces(bool value) override { onAllWorkspaces = value; }
+  void setTitleBarVisible(bool value) override { titleBarVisible = value; }
+  void setToolbarVisible(bool value) override { toolbarVisible = value; }
+  // Ends the frame changes held back by holdFrameChanges, as a window manager would.
+  void settleFrames() {
+    auto callbacks = std::move(pendingSettled);
+    pendingSettled.clear();
+    for (auto& done : callbacks) done();
+  }
   void present() override {
     visible = true;
     ++presentCount;
@@ -71,6 +102,7 @@ class FakeWindow : public Window {
     if (events.onFullScreenChanged) events.onFullScreenChanged(fullScreen);
   }
   void toggleMaximized() override { ++maximizeToggles; }
+  void miniaturize() override { ++miniaturizeCount; }
 
   WindowAppearance appearance;
   WebView* content = nullptr;
@@ -89,6 +121,15 @@ class FakeWindow : public Window {
   int presentCount = 0;
   bool fullScreen = false;
   int maximizeToggles = 0;
+  int miniaturizeCount = 0;
+  // When set, frame changes stay pending (see whenFrameSettled) until settleFrames().
+  bool holdFrameChanges = false;
+  std::vector<std::function<void()>> pendingSettled;
+  bool floating = false;
+  double opacity = 1.0;
+  bool onAllWorkspaces = false;
+  bool titleBarVisible = true;
+  bool toolbarVisible = true;
 };
 
 class FakeWebView : public WebView {
@@ -97,11 +138,20 @@ class FakeWebView : public WebView {
   void setEvents(WebViewEvents value) override { events = std::move(value); }
   void load(const std::string& url, double timeoutSeconds) override {
     loads.push_back(url);
+    history.push_back("load " + url);
     lastTimeout = timeoutSeconds;
   }
   std::optional<std::string> currentUrl() const override { return current; }
-  void evaluateScript(const std::string& script) override { scripts.push_back(script); }
+  void evaluateScript(const std::string& script) override {
+    scripts.push_back(script);
+    history.push_back("script " + script);
+  }
   void setZoomLevel(double zoom) override { zoomLevel = zoom; }
+  bool beginWindowDragFromPress() override {
+    if (!primaryButtonHeld) return false;
+    ++windowDrags;
+    return true;
+  }
   void setLoadingOverlayVisible(bool visible) override { loadingOverlayVisible = visible; }
   void setLoadingOverlayOpacity(double opacity) override { loadingOverlayOpacity = opacity; }
   void fadeOutLoadingOverlay(double seconds, std::function<void()> done) override {
@@ -125,7 +175,12 @@ class FakeWebView : public WebView {
   double lastTimeout = 0;
   std::optional<std::string> current;
   std::vector<std::string> scripts;
+  // Loads and scripts together, in the order they happened.
+  std::vector<std::string> history;
   double zoomLevel = 1.0;
+  // Whether the user holds the primary button pressed on the view, so that a drag can start.
+  bool primaryButtonHeld = false;
+  int windowDrags = 0;
   bool loadingOverlayVisible = true;
   double loadingOverlayOpacity = 1.0;
   double fadeSeconds = 0;
@@ -160,6 +215,11 @@ class FakePlatform : public Platform {
   PresenceProbes& presenceProbes() override { return presenceFake; }
   std::unique_ptr<Window> createWindow() override;
   std::unique_ptr<WebView> createWebView(const WebViewConfiguration& configuration) override;
+  MenuBar& menuBar() override { return menuBarFake; }
+  EditingTarget& editingTarget() override { return editingFake; }
+  Dialogs& dialogs() override { return dialogsFake; }
+  FileSystem& fileSystem() override { return filesFake; }
+  std::unique_ptr<StatusItem> createStatusItem() override;
 
   FakeApplication applicationFake;
   FakeScheduler schedulerFake;
@@ -169,6 +229,13 @@ class FakePlatform : public Platform {
   FakePresenceProbes presenceFake{schedulerFake};
   std::vector<FakeWindow*> windows;
   std::vector<FakeWebView*> webViews;
+  FakeMenuBar menuBarFake;
+  FakeEditingTarget editingFake;
+  FakeDialogs dialogsFake;
+  FakeFileSystem filesFake;
+  // Whether status items created from now on find their icon in the theme.
+  bool statusIconAvailable = true;
+  std::vector<FakeStatusItem*> statusItems;
 };
 
 }  // namespace tilewick

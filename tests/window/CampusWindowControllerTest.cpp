@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tilewick {
 namespace {
 
@@ -46,6 +48,51 @@ TEST(ScreenFittingTest, ClampedFullFrame) {
   displays.screenList.clear();
   EXPECT_EQ(clampedFullFrame(Rect{5000, 0, 1000, 700}, displays), (Rect{440, 0, 1000, 700}))
       << "no monitor at all uses the fallback area";
+}
+
+TEST(ScreenFittingTest, ClampedMiniFrame) {
+  const Screen laptop{{0, 25, 1440, 875}};
+  const Screen second{{1440, 0, 1920, 1080}};
+  struct Case {
+    const char* what;
+    std::vector<Screen> screens;
+    std::optional<Rect> saved;
+    std::optional<Screen> fallbackScreen;
+    Rect expected;
+  };
+  const Case cases[] = {
+      {"default corner of the window's screen", {laptop}, std::nullopt, laptop,
+       {1078, 43, 344, 242}},
+      {"default corner of the main screen", {laptop, second}, std::nullopt, std::nullopt,
+       {1078, 43, 344, 242}},
+      {"default corner of the window's screen, not the main one", {laptop, second}, std::nullopt,
+       second, {2998, 18, 344, 242}},
+      {"a tiny screen keeps the minimum size and lets it stick out", {}, std::nullopt,
+       Screen{{0, 0, 320, 200}}, {-2, 18, 304, 210}},
+      {"a screen a little smaller than the panel shrinks it", {}, std::nullopt,
+       Screen{{0, 0, 350, 250}}, {6, 18, 326, 226}},
+      {"no screen at all: the fallback area", {}, std::nullopt, std::nullopt,
+       {1078, 18, 344, 242}},
+      {"too large and off screen: largest size, right and top margins", {laptop},
+       Rect{2000, 900, 700, 500}, laptop, {794, 434, 640, 460}},
+      {"too small and fractional: grown and rounded", {laptop}, Rect{100.4, 50.5, 300, 200},
+       laptop, {100, 51, 304, 210}},
+      {"kept off the bottom-left edges", {laptop}, Rect{0, 0, 400, 300}, laptop,
+       {6, 31, 400, 300}},
+      {"stays on the second monitor, whatever the fallback screen", {laptop, second},
+       Rect{2500, 500, 400, 300}, laptop, {2500, 500, 400, 300}},
+      {"on a vanished monitor: moved to the main one", {laptop}, Rect{2500, 500, 400, 300}, second,
+       {1034, 500, 400, 300}},
+      {"on a monitor narrower than the limits allow", {Screen{{0, 0, 300, 200}}},
+       Rect{50, 50, 500, 400}, std::nullopt, {-10, -16, 304, 210}},
+  };
+  for (const Case& c : cases) {
+    FakeDisplays displays;
+    displays.screenList = c.screens;
+    EXPECT_EQ(CampusWindowController::clampedMiniFrame(c.saved, c.fallbackScreen, displays),
+              c.expected)
+        << c.what;
+  }
 }
 
 TEST(StartupDecisionTest, FromTheSettings) {
@@ -132,6 +179,264 @@ TEST_F(CampusWindowControllerTest, CloseHidesAndSettingsPanelShowsAndClicks) {
   EXPECT_TRUE(window->visible);
   EXPECT_NE(view->scripts.back().find("getElementById('btnOpenAppSettings')"), std::string::npos);
   EXPECT_EQ(platform.applicationFake.activateCount, 1);
+}
+
+// The mini corner panel, the pin and the remembered geometry. The fake screen's work area is
+// (0, 25, 1440, 875), where the default panel corner is (1078, 43, 344, 242).
+class MiniWindowTest : public CampusWindowControllerTest {
+ protected:
+  std::string setting(const char* key) {
+    return platform.settings.read(key).value_or("<absent>");
+  }
+  std::string lastScript() { return view->scripts.empty() ? "" : view->scripts.back(); }
+  static constexpr Rect kCorner{1078, 43, 344, 242};
+};
+
+TEST_F(MiniWindowTest, EnteringShrinksIntoTheCornerAndLeavingGrowsBack) {
+  config.setSavedFullWindowFrame(Rect{100, 100, 1000, 700});
+  config.setMiniWindowOpacity(0.8);
+  auto controller = build();
+  controller->setMiniWindowMode(true, true, true);
+  EXPECT_TRUE(controller->isMiniWindowMode());
+  EXPECT_TRUE(controller->isAlwaysOnTop());
+  EXPECT_FALSE(controller->isApplyingTransition());
+  EXPECT_EQ(window->currentFrame, kCorner);
+  EXPECT_TRUE(window->frameHistory.back().animated);
+  EXPECT_EQ(window->minimumSize, (std::pair<double, double>{304, 210}));
+  EXPECT_EQ(window->maximumSize, (std::pair<double, double>{640, 460}));
+  EXPECT_FALSE(window->titleBarVisible);
+  EXPECT_FALSE(window->toolbarVisible);
+  EXPECT_TRUE(window->floating);
+  EXPECT_EQ(window->opacity, 0.8);
+  EXPECT_TRUE(window->onAllWorkspaces);
+  EXPECT_EQ(setting(AppConfig::miniFrameKey), "{{1078, 43}, {344, 242}}");
+  EXPECT_EQ(setting(AppConfig::fullFrameKey), "{{100, 100}, {1000, 700}}");
+  EXPECT_EQ(setting(AppConfig::lastMiniModeKey), "true");
+  EXPECT_EQ(setting(AppConfig::lastMiniPinnedKey), "true");
+  EXPECT_EQ(lastScript(), "window.__setNativeMiniWindow?.(true, true);");
+
+  // The user drags the panel: the mode, the pin and the new frame are saved.
+  window->currentFrame = Rect{900, 300, 400, 280};
+  window->events.onMove();
+  EXPECT_EQ(setting(AppConfig::miniFrameKey), "{{900, 300}, {400, 280}}");
+
+  controller->setMiniWindowMode(false, false, false);
+  EXPECT_FALSE(controller->isMiniWindowMode());
+  EXPECT_FALSE(controller->isAlwaysOnTop());
+  EXPECT_EQ(window->currentFrame, (Rect{100, 100, 1000, 700}));
+  EXPECT_FALSE(window->frameHistory.back().animated);
+  EXPECT_EQ(window->centerCount, 0);
+  EXPECT_EQ(window->minimumSize, (std::pair<double, double>{980, 640}));
+  EXPECT_EQ(window->maximumSize, std::nullopt);
+  EXPECT_TRUE(window->titleBarVisible);
+  EXPECT_TRUE(window->toolbarVisible);
+  EXPECT_FALSE(window->floating);
+  EXPECT_EQ(window->opacity, 1.0);
+  EXPECT_FALSE(window->onAllWorkspaces);
+  EXPECT_EQ(setting(AppConfig::miniFrameKey), "{{900, 300}, {400, 280}}");
+  EXPECT_EQ(setting(AppConfig::lastMiniModeKey), "false");
+  EXPECT_EQ(setting(AppConfig::lastMiniPinnedKey), "true") << "leaving keeps the pin setting";
+  EXPECT_EQ(lastScript(), "window.__setNativeMiniWindow?.(false, false);");
+
+  controller->setMiniWindowMode(true, false, true);
+  EXPECT_EQ(window->currentFrame, (Rect{900, 300, 400, 280})) << "back where the user left it";
+  EXPECT_FALSE(window->floating);
+}
+
+TEST_F(MiniWindowTest, ASmallFullWindowIsNotRememberedAndNothingRememberedIsCentred) {
+  auto controller = build();
+  window->currentFrame = Rect{10, 40, 880, 700};
+  controller->setMiniWindowMode(true, true, false);
+  EXPECT_FALSE(controller->savedFullFrame());
+  EXPECT_EQ(setting(AppConfig::fullFrameKey), "<absent>");
+  const int centred = window->centerCount;
+  controller->setMiniWindowMode(false, false, true);
+  EXPECT_EQ(window->centerCount, centred + 1);
+  EXPECT_EQ(window->currentFrame.width, 1440);
+  EXPECT_EQ(window->currentFrame.height, 900);
+}
+
+TEST_F(MiniWindowTest, RequestsForTheModeAlreadyShownOnlyChangeThePin) {
+  auto controller = build();
+  const size_t scripts = view->scripts.size();
+  controller->setMiniWindowMode(false, true, true);
+  EXPECT_EQ(window->frameHistory.size(), 1u);
+  EXPECT_EQ(view->scripts.size(), scripts) << "full to full does nothing";
+
+  controller->setMiniWindowMode(true, true, true);
+  const size_t frames = window->frameHistory.size();
+  controller->setMiniWindowMode(true, false, true);
+  EXPECT_EQ(window->frameHistory.size(), frames) << "the panel stays where it is";
+  EXPECT_FALSE(controller->isAlwaysOnTop());
+  EXPECT_FALSE(window->floating);
+  EXPECT_EQ(setting(AppConfig::lastMiniPinnedKey), "false");
+  EXPECT_EQ(lastScript(), "window.__setNativeMiniWindow?.(true, false);");
+}
+
+TEST_F(MiniWindowTest, PinningTheFullWindowFloatsItUntilTheNextModeChange) {
+  auto controller = build();
+  controller->setAlwaysOnTop(true);
+  EXPECT_TRUE(window->floating);
+  EXPECT_EQ(setting(AppConfig::lastMiniPinnedKey), "<absent>");
+  EXPECT_EQ(lastScript(), "window.__setNativeMiniWindow?.(false, true);");
+  controller->setMiniWindowMode(true, false, true);
+  EXPECT_FALSE(window->floating);
+  controller->setAlwaysOnTop(true);
+  EXPECT_EQ(setting(AppConfig::lastMiniPinnedKey), "true") << "in mini mode the pin is saved";
+  controller->setMiniWindowMode(false, false, true);
+  EXPECT_FALSE(window->floating);
+}
+
+TEST_F(MiniWindowTest, ResetSnapsThePanelToItsCorner) {
+  config.setLastMiniPinned(false);
+  config.setSavedMiniWindowFrame(Rect{500, 500, 400, 300});
+  auto controller = build();
+  controller->resetMiniWindowPosition();
+  EXPECT_TRUE(controller->isMiniWindowMode());
+  EXPECT_TRUE(controller->isAlwaysOnTop()) << "from full mode it always pins";
+  EXPECT_EQ(window->currentFrame, kCorner);
+  EXPECT_EQ(setting(AppConfig::miniFrameKey), "{{1078, 43}, {344, 242}}");
+
+  // In mini mode it goes to the corner of the monitor the panel is on and keeps the rest.
+  controller->setAlwaysOnTop(false);
+  platform.displaysFake.screenList.push_back(Screen{{1440, 0, 1920, 1080}});
+  window->screen = Screen{{1440, 0, 1920, 1080}};
+  window->currentFrame = Rect{2000, 400, 400, 300};
+  window->events.onMove();
+  const size_t scripts = view->scripts.size();
+  controller->resetMiniWindowPosition();
+  EXPECT_EQ(window->currentFrame, (Rect{2998, 18, 344, 242}));
+  EXPECT_TRUE(window->frameHistory.back().animated);
+  EXPECT_EQ(setting(AppConfig::miniFrameKey), "{{2998, 18}, {344, 242}}");
+  EXPECT_FALSE(controller->isAlwaysOnTop());
+  EXPECT_FALSE(controller->isApplyingTransition());
+  EXPECT_EQ(view->scripts.size(), scripts) << "the page's state is unchanged";
+}
+
+TEST_F(MiniWindowTest, TheControllersOwnMovesAreNotSavedUntilTheWindowHasSettled) {
+  auto controller = build();
+  window->holdFrameChanges = true;
+  controller->setMiniWindowMode(true, true, true);
+  EXPECT_TRUE(controller->isApplyingTransition());
+  // Intermediate frames of the animation, reported while the change is carried out.
+  for (const Rect& step : {Rect{900, 20, 900, 600}, Rect{1050, 40, 500, 350}}) {
+    window->currentFrame = step;
+    window->events.onMove();
+    window->events.onResize();
+  }
+  EXPECT_EQ(setting(AppConfig::miniFrameKey), "{{1078, 43}, {344, 242}}");
+  window->settleFrames();
+  EXPECT_FALSE(controller->isApplyingTransition());
+  window->currentFrame = Rect{1000, 100, 344, 242};
+  window->events.onMove();
+  EXPECT_EQ(setting(AppConfig::miniFrameKey), "{{1000, 100}, {344, 242}}");
+
+  // Only the latest transition's end clears the flag.
+  controller->setMiniWindowMode(false, false, true);
+  controller->setMiniWindowMode(true, true, true);
+  ASSERT_EQ(window->pendingSettled.size(), 2u);
+  window->pendingSettled[0]();
+  EXPECT_TRUE(controller->isApplyingTransition());
+  window->pendingSettled[1]();
+  EXPECT_FALSE(controller->isApplyingTransition());
+}
+
+TEST_F(MiniWindowTest, ClosingSavesEvenDuringATransition) {
+  auto controller = build();
+  controller->showWindow();
+  window->holdFrameChanges = true;
+  controller->setMiniWindowMode(true, false, true);
+  window->currentFrame = Rect{1000, 60, 350, 250};
+  window->events.onCloseRequested();
+  EXPECT_FALSE(window->visible);
+  EXPECT_EQ(setting(AppConfig::miniFrameKey), "{{1000, 60}, {350, 250}}");
+  EXPECT_EQ(setting(AppConfig::lastMiniPinnedKey), "false");
+}
+
+TEST_F(MiniWindowTest, FullScreenKeepsTheFullFrameFromBefore) {
+  platform.settings.write(AppConfig::startupModeKey, "full");
+  platform.settings.write(AppConfig::lastMiniModeKey, "true");
+  config.setSavedFullWindowFrame(Rect{100, 100, 1000, 700});
+  auto controller = build();
+  window->toggleFullScreen();
+  window->currentFrame = Rect{0, 0, 1440, 900};
+  window->events.onResize();
+  EXPECT_EQ(setting(AppConfig::lastMiniModeKey), "false");
+  EXPECT_EQ(setting(AppConfig::fullFrameKey), "{{100, 100}, {1000, 700}}");
+  EXPECT_EQ(controller->savedFullFrame(), (Rect{100, 100, 1000, 700}));
+
+  // Entering mini mode leaves full screen first, and the screen's frame is not remembered.
+  controller->setMiniWindowMode(true, true, true);
+  EXPECT_FALSE(window->fullScreen);
+  EXPECT_EQ(setting(AppConfig::fullFrameKey), "{{100, 100}, {1000, 700}}");
+  controller->setMiniWindowMode(false, false, true);
+  EXPECT_EQ(window->currentFrame, (Rect{100, 100, 1000, 700}));
+
+  window->currentFrame = Rect{50, 60, 1200, 800};
+  window->events.onResize();
+  EXPECT_EQ(setting(AppConfig::fullFrameKey), "{{50, 60}, {1200, 800}}");
+  EXPECT_EQ(controller->savedFullFrame(), window->currentFrame);
+}
+
+TEST_F(MiniWindowTest, StartsInTheCornerBeforeTheWindowIsShown) {
+  platform.settings.write(AppConfig::startupModeKey, "mini");
+  config.setLastMiniPinned(false);
+  config.setSavedMiniWindowFrame(Rect{300, 200, 400, 300});
+  auto controller = build();
+  EXPECT_TRUE(controller->isMiniWindowMode());
+  EXPECT_FALSE(controller->isAlwaysOnTop());
+  EXPECT_EQ(window->currentFrame, (Rect{300, 200, 400, 300}));
+  EXPECT_FALSE(window->frameHistory.back().animated);
+  EXPECT_FALSE(window->visible);
+  EXPECT_FALSE(window->titleBarVisible);
+  ASSERT_TRUE(window->events.onMove) << "window notifications are connected after it";
+  view->events.onLoadFinished();
+  EXPECT_NE(std::find(view->scripts.begin(), view->scripts.end(),
+                      "window.__setNativeMiniWindow?.(true, false);"),
+            view->scripts.end())
+      << "a freshly loaded page learns the mode";
+}
+
+TEST_F(MiniWindowTest, SettingsPanelFromMiniModeGrowsBackAndClicksLater) {
+  auto controller = build();
+  controller->setMiniWindowMode(true, true, true);
+  view->scripts.clear();
+  controller->openSettingsPanel();
+  EXPECT_FALSE(controller->isMiniWindowMode());
+  EXPECT_TRUE(window->frameHistory.back().animated);
+  EXPECT_EQ(platform.applicationFake.activateCount, 1) << "activated at once";
+  auto clicked = [&] {
+    for (const std::string& script : view->scripts) {
+      if (script.find("getElementById('btnOpenAppSettings')") != std::string::npos) return true;
+    }
+    return false;
+  };
+  platform.schedulerFake.advance(0.15);
+  EXPECT_FALSE(clicked());
+  platform.schedulerFake.advance(0.011);
+  EXPECT_TRUE(clicked());
+}
+
+TEST_F(MiniWindowTest, PageHostRequestsReachTheWindow) {
+  config.setMiniWindowOpacity(0.7);
+  auto controller = build();
+  CampusWebViewController& page = controller->webViewController();
+  page.onMiniOpacityChanged();
+  EXPECT_EQ(window->opacity, 1.0) << "the full window stays opaque";
+  page.onMiniModeRequested(true, false);
+  EXPECT_TRUE(controller->isMiniWindowMode());
+  EXPECT_TRUE(window->frameHistory.back().animated);
+  EXPECT_EQ(window->opacity, 0.7);
+  config.setMiniWindowOpacity(0.3);
+  page.onMiniOpacityChanged();
+  EXPECT_EQ(window->opacity, 0.65);
+  page.onAlwaysOnTopRequested(true);
+  EXPECT_TRUE(window->floating);
+  window->currentFrame = Rect{200, 200, 400, 300};
+  page.onResetMiniRequested();
+  EXPECT_EQ(window->currentFrame, kCorner);
+  page.onMiniModeRequested(false, true);
+  EXPECT_FALSE(controller->isMiniWindowMode());
 }
 
 }  // namespace

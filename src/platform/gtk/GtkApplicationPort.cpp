@@ -1,5 +1,9 @@
 #include "platform/gtk/GtkApplicationPort.h"
 
+#include <glib-unix.h>
+
+#include <csignal>
+
 namespace tilewick {
 
 GtkApplicationPort::GtkApplicationPort(const std::string& applicationId)
@@ -11,7 +15,10 @@ GtkApplicationPort::GtkApplicationPort(const std::string& applicationId)
   connections_.push_back(connectSignal(application_.get(), "shutdown", handleShutdown, this));
 }
 
-GtkApplicationPort::~GtkApplicationPort() { connections_.clear(); }
+GtkApplicationPort::~GtkApplicationPort() {
+  signalSources_.clear();
+  connections_.clear();
+}
 
 int GtkApplicationPort::run(int argc, char** argv, ApplicationEvents events) {
   events_ = std::move(events);
@@ -43,6 +50,14 @@ void GtkApplicationPort::handleStartup(GApplication* application, gpointer self)
   auto& port = *static_cast<GtkApplicationPort*>(self);
   g_application_hold(application);
   port.held_ = true;
+  for (int signalNumber : {SIGTERM, SIGINT}) {
+    port.signalSources_.emplace_back(g_unix_signal_add(signalNumber, handleQuitSignal, self));
+  }
+}
+
+gboolean GtkApplicationPort::handleQuitSignal(gpointer self) {
+  static_cast<GtkApplicationPort*>(self)->quit();
+  return G_SOURCE_CONTINUE;
 }
 
 void GtkApplicationPort::handleActivate(GApplication*, gpointer self) {

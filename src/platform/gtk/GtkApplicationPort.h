@@ -28,11 +28,14 @@ class GtkApplicationPort : public Application {
   static void handleActivate(GApplication*, gpointer self);
   static void handleOpen(GApplication*, GFile** files, gint count, gchar*, gpointer self);
   static void handleShutdown(GApplication*, gpointer self);
+  static gboolean handleQuitSignal(gpointer self);
 
   GObjectRef<GtkApplication> application_;
   ApplicationEvents events_;
   std::vector<SignalConnection> connections_;
   bool held_ = false;
+  // SIGTERM and SIGINT end the client through its ordinary quit, so it saves what it keeps.
+  std::vector<SourceHandle> signalSources_;
 };
 
 }  // namespace tilewick

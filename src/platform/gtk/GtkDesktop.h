@@ -7,6 +7,8 @@ namespace tilewick {
 class GtkDesktop : public Desktop {
  public:
   void openInDefaultHandler(const std::string& url) override;
+  void copyTextToClipboard(const std::string& text) override;
+  bool launchApplication(const std::string& desktopEntryId) override;
 };
 
 }  // namespace tilewick

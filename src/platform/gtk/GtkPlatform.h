@@ -4,7 +4,11 @@
 #include "platform/gtk/GdkDisplays.h"
 #include "platform/gtk/GtkApplicationPort.h"
 #include "platform/gtk/GtkDesktop.h"
+#include "platform/gtk/GtkDialogs.h"
+#include "platform/gtk/GtkEditingTarget.h"
+#include "platform/gtk/GtkMenuBarPort.h"
 #include "platform/gtk/GtkPresenceProbes.h"
+#include "platform/gtk/GioFileSystem.h"
 #include "platform/gtk/GtkScheduler.h"
 #include "platform/gtk/KeyFileSettingsStore.h"
 
@@ -22,6 +26,11 @@ class GtkPlatform : public Platform {
   PresenceProbes& presenceProbes() override { return presenceProbes_; }
   std::unique_ptr<Window> createWindow() override;
   std::unique_ptr<WebView> createWebView(const WebViewConfiguration& configuration) override;
+  Dialogs& dialogs() override { return dialogs_; }
+  MenuBar& menuBar() override { return menuBar_; }
+  EditingTarget& editingTarget() override { return editingTarget_; }
+  std::unique_ptr<StatusItem> createStatusItem() override;
+  FileSystem& fileSystem() override { return files_; }
 
   static constexpr const char* kApplicationId = "app.tilewick.Tilewick";
 
@@ -32,6 +41,10 @@ class GtkPlatform : public Platform {
   GdkDisplays displays_;
   GtkDesktop desktop_;
   GtkPresenceProbes presenceProbes_;
+  GtkDialogs dialogs_;
+  GtkMenuBarPort menuBar_;
+  GtkEditingTarget editingTarget_;
+  GioFileSystem files_;
 };
 
 }  // namespace tilewick

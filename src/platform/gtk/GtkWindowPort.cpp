@@ -11,6 +11,27 @@ namespace {
 
 int toPixels(double value) { return static_cast<int>(std::lround(value)); }
 
+// A frame change is animated over a fifth of a second at about sixty steps a second.
+constexpr double kAnimationSeconds = 0.2;
+constexpr guint kAnimationStepMilliseconds = 16;
+// How long a frame asked for waits for the window manager before the window's own report is
+// believed again.
+constexpr guint kPlacementTimeoutMilliseconds = 500;
+
+bool samePixels(const Rect& a, const Rect& b) {
+  return toPixels(a.x) == toPixels(b.x) && toPixels(a.y) == toPixels(b.y) &&
+         toPixels(a.width) == toPixels(b.width) && toPixels(a.height) == toPixels(b.height);
+}
+
+// Slow at both ends, like the desktop's own window animations.
+double easeInOut(double t) { return t * t * (3 - 2 * t); }
+
+Rect interpolate(const Rect& from, const Rect& to, double t) {
+  auto mix = [t](double a, double b) { return std::round(a + (b - a) * t); };
+  return Rect{mix(from.x, to.x), mix(from.y, to.y), mix(from.width, to.width),
+              mix(from.height, to.height)};
+}
+
 std::string cssColor(const Color& color) {
   return "rgba(" + std::to_string(toPixels(color.red * 255)) + "," +
          std::to_string(toPixels(color.green * 255)) + "," +
@@ -33,6 +54,8 @@ GtkWindowPort::GtkWindowPort(GtkApplication* application)
 }
 
 GtkWindowPort::~GtkWindowPort() {
+  animationTimer_.reset();
+  placementTimer_.reset();
   connections_.clear();
   gtk_widget_destroy(window_.get());
 }
@@ -60,6 +83,14 @@ void GtkWindowPort::setContent(WebView& content) {
 void GtkWindowPort::setEvents(WindowEvents events) { events_ = std::move(events); }
 
 Rect GtkWindowPort::frame() const {
+  if (pendingFrame_) return *pendingFrame_;
+  if (unmappedFrame_ && !gtk_widget_get_mapped(window_.get())) return *unmappedFrame_;
+  return placedFrame();
+}
+
+// Where the window is now: the outer top-left corner that the window manager reports (the
+// corner of its decorations, or of the window itself when it has none) and the content size.
+Rect GtkWindowPort::placedFrame() const {
   int x = 0;
   int y = 0;
   int width = 0;
@@ -69,10 +100,95 @@ Rect GtkWindowPort::frame() const {
   return GdkDisplays::fromGdk(x, y, width, height);
 }
 
-void GtkWindowPort::setFrame(const Rect& frame, bool) {
+void GtkWindowPort::setFrame(const Rect& frame, bool animate) {
+  const Rect from = this->frame();
+  stopAnimation();
+  if (!gtk_widget_get_mapped(window_.get())) {
+    // GTK keeps the frame for the window's mapping; nothing to wait for or animate.
+    unmappedFrame_ = frame;
+    applyFrame(frame);
+    finishPendingFrame();
+    return;
+  }
+  pendingFrame_ = frame;
+  placementTimer_.reset();
+  if (animate && !samePixels(from, frame)) {
+    animation_ = Animation{from, frame, g_get_monotonic_time()};
+    applyGeometryHints();
+    animationTimer_ =
+        SourceHandle(g_timeout_add(kAnimationStepMilliseconds, handleAnimationStep, this));
+    return;
+  }
+  applyFrame(frame);
+  waitForPlacement();
+}
+
+void GtkWindowPort::applyFrame(const Rect& frame) {
   GdkRectangle rect = GdkDisplays::toGdk(frame);
   gtk_window_move(gtkWindow(), rect.x, rect.y);
   gtk_window_resize(gtkWindow(), std::max(rect.width, 1), std::max(rect.height, 1));
+}
+
+void GtkWindowPort::waitForPlacement() {
+  placementTimer_ =
+      SourceHandle(g_timeout_add(kPlacementTimeoutMilliseconds, handlePlacementTimeout, this));
+}
+
+void GtkWindowPort::finishPendingFrame() {
+  pendingFrame_.reset();
+  placementTimer_.reset();
+  auto callbacks = std::move(settledCallbacks_);
+  settledCallbacks_.clear();
+  for (auto& done : callbacks) done();
+}
+
+// Jumps a running animation to its end.
+void GtkWindowPort::stopAnimation() {
+  if (!animation_) return;
+  animationTimer_.reset();
+  Rect target = animation_->to;
+  animation_.reset();
+  applyGeometryHints();
+  applyFrame(target);
+}
+
+gboolean GtkWindowPort::handleAnimationStep(gpointer self) {
+  auto& port = *static_cast<GtkWindowPort*>(self);
+  if (!port.animation_) {
+    port.animationTimer_.forget();
+    return G_SOURCE_REMOVE;
+  }
+  const Animation& animation = *port.animation_;
+  double t = static_cast<double>(g_get_monotonic_time() - animation.startMicroseconds) /
+             (kAnimationSeconds * G_USEC_PER_SEC);
+  if (t < 1) {
+    port.applyFrame(interpolate(animation.from, animation.to, easeInOut(std::max(t, 0.0))));
+    return G_SOURCE_CONTINUE;
+  }
+  port.animationTimer_.forget();
+  Rect target = animation.to;
+  port.animation_.reset();
+  port.applyGeometryHints();
+  port.applyFrame(target);
+  port.waitForPlacement();
+  return G_SOURCE_REMOVE;
+}
+
+// The window manager did not put the window exactly where it was asked to (it may keep it on
+// screen or within its own limits); from now on the window's report is its frame.
+gboolean GtkWindowPort::handlePlacementTimeout(gpointer self) {
+  auto& port = *static_cast<GtkWindowPort*>(self);
+  port.placementTimer_.forget();
+  port.finishPendingFrame();
+  return G_SOURCE_REMOVE;
+}
+
+void GtkWindowPort::whenFrameSettled(std::function<void()> done) {
+  if (!pendingFrame_ && !animation_) {
+    done();
+    return;
+  }
+  settledCallbacks_.push_back(std::move(done));
 }
 
 void GtkWindowPort::center() {
@@ -117,7 +233,12 @@ void GtkWindowPort::applyGeometryHints() {
   hints.min_width = toPixels(minimumSize_.first);
   hints.min_height = toPixels(minimumSize_.second);
   int mask = GDK_HINT_MIN_SIZE;
-  if (maximumSize_) {
+  if (animation_) {
+    // The steps between two modes pass sizes that neither mode allows; the limits hold again
+    // from the last step on.
+    hints.min_width = 1;
+    hints.min_height = 1;
+  } else if (maximumSize_) {
     hints.max_width = toPixels(maximumSize_->first);
     hints.max_height = toPixels(maximumSize_->second);
     mask |= GDK_HINT_MAX_SIZE;
@@ -125,12 +246,40 @@ void GtkWindowPort::applyGeometryHints() {
   gtk_window_set_geometry_hints(gtkWindow(), nullptr, &hints, static_cast<GdkWindowHints>(mask));
 }
 
+void GtkWindowPort::setFloating(bool floating) { gtk_window_set_keep_above(gtkWindow(), floating); }
+
+void GtkWindowPort::setOpacity(double opacity) { gtk_widget_set_opacity(window_.get(), opacity); }
+
+void GtkWindowPort::setOnAllWorkspaces(bool onAll) {
+  if (onAll) {
+    gtk_window_stick(gtkWindow());
+  } else {
+    gtk_window_unstick(gtkWindow());
+  }
+}
+
+void GtkWindowPort::setTitleBarVisible(bool visible) {
+  gtk_window_set_decorated(gtkWindow(), visible);
+}
+
+void GtkWindowPort::setToolbarVisible(bool visible) {
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_.get()), visible);
+}
+
 void GtkWindowPort::present() {
+  if (unmappedFrame_ && !gtk_widget_get_mapped(window_.get())) applyFrame(*unmappedFrame_);
   gtk_widget_show(window_.get());
   gtk_window_present(gtkWindow());
 }
 
-void GtkWindowPort::hide() { gtk_widget_hide(window_.get()); }
+void GtkWindowPort::hide() {
+  if (gtk_widget_get_mapped(window_.get())) {
+    stopAnimation();
+    unmappedFrame_ = frame();
+    finishPendingFrame();
+  }
+  gtk_widget_hide(window_.get());
+}
 
 bool GtkWindowPort::isVisible() const { return gtk_widget_get_visible(window_.get()); }
 
@@ -141,6 +290,8 @@ void GtkWindowPort::toggleFullScreen() {
     gtk_window_fullscreen(gtkWindow());
   }
 }
+
+void GtkWindowPort::miniaturize() { gtk_window_iconify(gtkWindow()); }
 
 void GtkWindowPort::toggleMaximized() {
   if (gtk_window_is_maximized(gtkWindow())) {
@@ -166,6 +317,12 @@ gboolean GtkWindowPort::handleConfigure(GtkWidget*, GdkEventConfigure* event, gp
   if ((previous.width != event->width || previous.height != event->height) &&
       port.events_.onResize) {
     port.events_.onResize();
+  }
+  // The window manager has put the window where it was asked to: its own report is good
+  // again. Reported after the notifications, so these still count as the change asked for.
+  if (port.pendingFrame_ && !port.animation_ &&
+      samePixels(port.placedFrame(), *port.pendingFrame_)) {
+    port.finishPendingFrame();
   }
   return FALSE;
 }

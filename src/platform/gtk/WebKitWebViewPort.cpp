@@ -191,6 +191,10 @@ void WebKitWebViewPort::connectSignals() {
   connections_.push_back(
       connectSignal(webView_.get(), "permission-request", handlePermissionRequest, this));
   connections_.push_back(connectSignal(webView_.get(), "script-dialog", handleScriptDialog, this));
+  connections_.push_back(
+      connectSignal(webView_.get(), "button-press-event", handleButtonPress, this));
+  connections_.push_back(
+      connectSignal(webView_.get(), "button-release-event", handleButtonRelease, this));
   std::string messageSignal = "script-message-received::" + messageHandlerName_;
   connections_.push_back(
       connectSignal(userContent_.get(), messageSignal.c_str(), handleScriptMessage, this));
@@ -238,6 +242,33 @@ void WebKitWebViewPort::evaluateScript(const std::string& script) {
 
 void WebKitWebViewPort::setZoomLevel(double zoom) {
   webkit_web_view_set_zoom_level(webKitView(), zoom);
+}
+
+bool WebKitWebViewPort::beginWindowDragFromPress() {
+  if (!heldPress_) return false;
+  GtkWidget* toplevel = gtk_widget_get_toplevel(webView_.get());
+  if (!toplevel || !gtk_widget_is_toplevel(toplevel) || !GTK_IS_WINDOW(toplevel)) return false;
+  const GdkEventButton& press = heldPress_->button;
+  gtk_window_begin_move_drag(GTK_WINDOW(toplevel), static_cast<gint>(press.button),
+                             static_cast<gint>(press.x_root), static_cast<gint>(press.y_root),
+                             press.time);
+  // The window manager owns the pointer until the button goes up.
+  heldPress_.reset();
+  return true;
+}
+
+gboolean WebKitWebViewPort::handleButtonPress(GtkWidget*, GdkEventButton* event, gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  if (event->button == GDK_BUTTON_PRIMARY && event->type == GDK_BUTTON_PRESS) {
+    port.heldPress_.reset(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
+  }
+  return FALSE;
+}
+
+gboolean WebKitWebViewPort::handleButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  if (event->button == GDK_BUTTON_PRIMARY) port.heldPress_.reset();
+  return FALSE;
 }
 
 void WebKitWebViewPort::setLoadingOverlayVisible(bool visible) {
@@ -306,7 +337,11 @@ void WebKitWebViewPort::handleLoadChanged(WebKitWebView*, WebKitLoadEvent event,
     port.currentLoadFailed_ = false;
     port.currentLoadTimedOut_ = false;
   }
-  if (event == WEBKIT_LOAD_COMMITTED) port.loadTimeout_.reset();
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    port.loadTimeout_.reset();
+    const gchar* uri = webkit_web_view_get_uri(port.webKitView());
+    port.committedUri_ = uri ? uri : "";
+  }
   if (event != WEBKIT_LOAD_FINISHED) return;
   port.loadTimeout_.reset();
   // WebKitGTK reports a failed load as finished too; only a load that succeeded counts.
@@ -350,14 +385,13 @@ GtkWidget* WebKitWebViewPort::handleCreate(WebKitWebView*, WebKitNavigationActio
   return nullptr;
 }
 
-gboolean WebKitWebViewPort::handlePermissionRequest(WebKitWebView* view,
+gboolean WebKitWebViewPort::handlePermissionRequest(WebKitWebView*,
                                                     WebKitPermissionRequest* request,
                                                     gpointer self) {
   auto& port = *static_cast<WebKitWebViewPort*>(self);
   if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;
   if (!port.events_.decideMediaPermission) return FALSE;
-  const gchar* uri = webkit_web_view_get_uri(view);
-  if (port.events_.decideMediaPermission(MediaPermissionRequest{uri ? uri : ""})) {
+  if (port.events_.decideMediaPermission(MediaPermissionRequest{port.committedUri_})) {
     webkit_permission_request_allow(request);
   } else {
     webkit_permission_request_deny(request);
@@ -396,10 +430,9 @@ void WebKitWebViewPort::handleScriptMessage(WebKitUserContentManager*,
                                             WebKitJavascriptResult* result, gpointer self) {
   auto& port = *static_cast<WebKitWebViewPort*>(self);
   if (!port.events_.onScriptMessage) return;
-  const gchar* uri = webkit_web_view_get_uri(port.webKitView());
   ScriptMessage message{port.messageHandlerName_,
                         jsonFromJavaScriptValue(webkit_javascript_result_get_js_value(result)),
-                        uri ? uri : ""};
+                        port.committedUri_};
   port.events_.onScriptMessage(message);
 }
 

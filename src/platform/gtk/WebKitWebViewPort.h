@@ -6,6 +6,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace tilewick {
@@ -21,6 +23,7 @@ class WebKitWebViewPort : public WebView {
   std::optional<std::string> currentUrl() const override;
   void evaluateScript(const std::string& script) override;
   void setZoomLevel(double zoom) override;
+  bool beginWindowDragFromPress() override;
 
   void setLoadingOverlayVisible(bool visible) override;
   void setLoadingOverlayOpacity(double opacity) override;
@@ -52,6 +55,8 @@ class WebKitWebViewPort : public WebView {
   static void handleScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                   gpointer self);
   static void handleRetryClicked(GtkButton*, gpointer self);
+  static gboolean handleButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean handleButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self);
   static void handleSwitchClicked(GtkButton*, gpointer self);
 
   WebViewEvents events_;
@@ -71,6 +76,14 @@ class WebKitWebViewPort : public WebView {
   SourceHandle loadTimeout_;
   SourceHandle fade_;
   bool currentLoadFailed_ = false;
+  // The press of the primary button on the page while it is held: a window drag starts from it.
+  struct EventDeleter {
+    void operator()(GdkEvent* event) const { gdk_event_free(event); }
+  };
+  std::unique_ptr<GdkEvent, EventDeleter> heldPress_;
+  // The address the top frame's document was loaded from. The view's own address already
+  // names a load that has only been requested, while the old document still runs.
+  std::string committedUri_;
   bool currentLoadTimedOut_ = false;
 };
 

@@ -86,7 +86,10 @@ gboolean handleConnectionReadable(gint, GIOCondition condition, gpointer self) {
   auto* watcher = static_cast<X11PresenceWatcher*>(self);
   // A closed connection is the display going away; the toolkit's own connection ends the
   // process in that case, so this one only stops listening.
-  if (condition & (G_IO_HUP | G_IO_ERR)) return G_SOURCE_REMOVE;
+  if (condition & (G_IO_HUP | G_IO_ERR)) {
+    watcher->connectionClosed();
+    return G_SOURCE_REMOVE;
+  }
   watcher->processPendingEvents();
   return G_SOURCE_CONTINUE;
 }
@@ -203,6 +206,11 @@ void X11PresenceWatcher::handleEvent(XEvent& event) {
   } else if (event.type == PropertyNotify && event.xproperty.window == root_) {
     if (event.xproperty.atom == activeWindowAtom_) refreshActiveWindow();
     if (event.xproperty.atom == clientListAtom_) refreshClientList();
+  } else if (event.type == PropertyNotify && event.xproperty.window == activeWindow_) {
+    // A window may take its class only after it was mapped and focused.
+    if (event.xproperty.atom == XA_WM_CLASS || event.xproperty.atom == gtkApplicationIdAtom_) {
+      refreshActiveWindow();
+    }
   }
 }
 
@@ -306,15 +314,31 @@ std::string X11PresenceWatcher::identifierOf(Window window) {
   return identifier;
 }
 
+void X11PresenceWatcher::followActiveWindow(Window window) {
+  if (window == activeWindow_) return;
+  if (activeWindow_ != None && activeWindow_ != root_) {
+    XSelectInput(display_.get(), activeWindow_, NoEventMask);
+  }
+  activeWindow_ = window;
+  if (activeWindow_ != None && activeWindow_ != root_) {
+    XSelectInput(display_.get(), activeWindow_, PropertyChangeMask);
+  }
+}
+
 void X11PresenceWatcher::refreshActiveWindow() {
   frontmost_.reset();
   frontmostIsOwn_ = false;
+  Window window = None;
   auto active = readProperty(display_.get(), root_, activeWindowAtom_, XA_WINDOW, 1);
-  if (!active || active->format != 32 || active->count < 1) return;
-  Window window = reinterpret_cast<const unsigned long*>(active->data.get())[0];
+  if (active && active->format == 32 && active->count >= 1) {
+    window = reinterpret_cast<const unsigned long*>(active->data.get())[0];
+  }
+  followActiveWindow(window);
   if (window == None) return;
   FrontmostApplication app;
   app.identifier = identifierOf(window);
+  auto client = clientIdentifiers_.find(window);
+  if (client != clientIdentifiers_.end()) client->second = app.identifier;
   app.name = names_.nameFor(app.identifier).value_or(app.identifier);
   frontmost_ = std::move(app);
   auto pid = cardinalProperty(window, wmPidAtom_);

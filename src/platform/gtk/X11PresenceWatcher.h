@@ -42,6 +42,8 @@ class X11PresenceWatcher {
 
   // Handles everything the connection has delivered (the main loop calls this).
   void processPendingEvents();
+  // The connection's source removed itself: nothing more arrives.
+  void connectionClosed() { source_.forget(); }
 
  private:
   X11PresenceWatcher(XDisplayPtr display, Events events);
@@ -51,6 +53,7 @@ class X11PresenceWatcher {
   void noteInput(InputKind kind) { lastInput_[static_cast<size_t>(kind)] = g_get_monotonic_time(); }
   void refreshScrollValuators();
   void refreshActiveWindow();
+  void followActiveWindow(Window window);
   void refreshClientList();
   std::string identifierOf(Window window);
   std::optional<unsigned long> cardinalProperty(Window window, Atom property);
@@ -71,6 +74,7 @@ class X11PresenceWatcher {
   std::array<gint64, 4> lastInput_{};
   // Per slave device, the valuators that scroll.
   std::map<int, std::set<int>> scrollValuators_;
+  Window activeWindow_ = None;
   std::optional<FrontmostApplication> frontmost_;
   bool frontmostIsOwn_ = false;
   std::vector<Window> clients_;

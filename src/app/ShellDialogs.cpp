@@ -1,0 +1,39 @@
+#include "app/ShellDialogs.h"
+
+namespace tilewick {
+
+AlertDescription ShellDialogs::roomAndServer(const AppConfig& config) {
+  AlertDescription alert;
+  alert.messageText = "切换云端房间与服务器";
+  alert.informativeText =
+      "输入房间名即可与团队成员进入同一实时像素园区，或自定义 Cloudflare Worker 地址。";
+  AlertTextField room;
+  room.label = "房间号 (room)：";
+  room.text = config.roomID();
+  room.placeholder = "main";
+  room.labelWidth = kLabelWidth;
+  room.width = kFieldWidth;
+  room.height = kFieldHeight;
+  AlertTextField server = room;
+  server.label = "云端服务器 URL：";
+  server.text = config.serverURL();
+  server.placeholder = config.defaultServerURL();
+  alert.textFields = {room, server};
+  alert.hint = "提示：留空服务器地址将自动恢复默认 Cloudflare 线上园区。";
+  alert.buttons = {"连接园区", "取消"};
+  alert.defaultButton = kConnectButton;
+  alert.cancelButton = kCancelButton;
+  return alert;
+}
+
+AlertDescription ShellDialogs::about(const AppConfig& config) {
+  AlertDescription alert;
+  alert.messageText = "Tilewick";
+  alert.informativeText =
+      "青苔谷 × Tilewick 四大连通像素办公大世界（macOS 原生桌面端 v7.1）\n\n云端地址：" +
+      config.serverURL() + "\n当前房间：" + config.roomID();
+  alert.buttons = {"好"};
+  return alert;
+}
+
+}  // namespace tilewick

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+#include "settings/AppConfig.h"
+
+namespace tilewick {
+
+// The application's own two dialogs, composed from the settings as they read when one opens.
+struct ShellDialogs {
+  // Room field first, server field second; "连接园区" (the default) first, "取消" second.
+  static AlertDescription roomAndServer(const AppConfig& config);
+  static AlertDescription about(const AppConfig& config);
+
+  static constexpr size_t kConnectButton = 0;
+  static constexpr size_t kCancelButton = 1;
+  static constexpr size_t kRoomField = 0;
+  static constexpr size_t kServerField = 1;
+  // The fields' captions and the fields line up in two columns.
+  static constexpr double kLabelWidth = 112;
+  static constexpr double kFieldWidth = 264;
+  static constexpr double kFieldHeight = 24;
+};
+
+}  // namespace tilewick

@@ -1,0 +1,156 @@
+#include "platform/gtk/GtkDialogs.h"
+
+#include <cmath>
+
+namespace tilewick {
+namespace {
+
+// A top-level widget that GTK owns until it is destroyed.
+struct WidgetDestroyer {
+  void operator()(GtkWidget* widget) const { gtk_widget_destroy(widget); }
+};
+using OwnedDialog = std::unique_ptr<GtkWidget, WidgetDestroyer>;
+
+int pixels(double value) { return static_cast<int>(std::lround(value)); }
+
+}  // namespace
+
+struct GtkDialogs::PendingSave {
+  GtkDialogs* owner;
+  GObjectRef<GtkFileChooserNative> chooser;
+  std::function<void(const std::optional<std::string>&)> done;
+  SignalConnection response;
+};
+
+GtkDialogs::GtkDialogs(GtkApplication* application) : application_(application) {}
+
+GtkDialogs::~GtkDialogs() {
+  for (auto& pending : pendingSaves_) {
+    pending->response.disconnect();
+    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(pending->chooser.get()));
+  }
+}
+
+GtkWindow* GtkDialogs::parentWindow() const {
+  if (!application_) return nullptr;
+  if (GtkWindow* active = gtk_application_get_active_window(application_)) return active;
+  GList* windows = gtk_application_get_windows(application_);
+  return windows ? GTK_WINDOW(windows->data) : nullptr;
+}
+
+AlertResponse GtkDialogs::runAlert(const AlertDescription& alert) {
+  GtkWindow* parent = parentWindow();
+  const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
+  OwnedDialog dialog(gtk_message_dialog_new(parent, flags, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s",
+                                            alert.messageText.c_str()));
+  gtk_window_set_title(GTK_WINDOW(dialog.get()), alert.title.c_str());
+  if (!alert.informativeText.empty()) {
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog.get()), "%s",
+                                             alert.informativeText.c_str());
+  }
+
+  std::vector<GtkWidget*> entries;
+  GtkWidget* messageArea = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog.get()));
+  for (const AlertTextField& field : alert.textFields) {
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    if (!field.label.empty()) {
+      GtkWidget* label = gtk_label_new(field.label.c_str());
+      if (field.labelWidth > 0) {
+        gtk_widget_set_size_request(label, pixels(field.labelWidth), -1);
+        gtk_label_set_xalign(GTK_LABEL(label), 0);
+      }
+      gtk_box_pack_start(GTK_BOX(row), label, FALSE, FALSE, 0);
+    }
+    GtkWidget* entry = gtk_entry_new();
+    gtk_entry_set_text(GTK_ENTRY(entry), field.text.c_str());
+    gtk_entry_set_placeholder_text(GTK_ENTRY(entry), field.placeholder.c_str());
+    gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+    gtk_widget_set_size_request(entry, pixels(field.width), pixels(field.height));
+    gtk_box_pack_start(GTK_BOX(row), entry, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(messageArea), row, FALSE, FALSE, 0);
+    entries.push_back(entry);
+  }
+  if (!alert.hint.empty()) {
+    GtkWidget* hint = gtk_label_new(alert.hint.c_str());
+    gtk_label_set_xalign(GTK_LABEL(hint), 0);
+    gtk_label_set_line_wrap(GTK_LABEL(hint), TRUE);
+    std::unique_ptr<PangoAttrList, decltype(&pango_attr_list_unref)> attributes(
+        pango_attr_list_new(), pango_attr_list_unref);
+    pango_attr_list_insert(attributes.get(), pango_attr_size_new(11 * PANGO_SCALE));
+    gtk_label_set_attributes(GTK_LABEL(hint), attributes.get());
+    gtk_style_context_add_class(gtk_widget_get_style_context(hint), GTK_STYLE_CLASS_DIM_LABEL);
+    gtk_box_pack_start(GTK_BOX(messageArea), hint, FALSE, FALSE, 0);
+  }
+  gtk_widget_show_all(messageArea);
+
+  // GTK puts the affirmative button last (rightmost): add the buttons least important first.
+  for (std::size_t index = alert.buttons.size(); index-- > 0;) {
+    gtk_dialog_add_button(GTK_DIALOG(dialog.get()), alert.buttons[index].c_str(),
+                          static_cast<gint>(index));
+  }
+  if (alert.defaultButton < alert.buttons.size()) {
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog.get()),
+                                    static_cast<gint>(alert.defaultButton));
+  }
+  if (!entries.empty()) gtk_widget_grab_focus(entries.front());
+
+  gint response = gtk_dialog_run(GTK_DIALOG(dialog.get()));
+  AlertResponse answer;
+  if (response >= 0 && static_cast<std::size_t>(response) < alert.buttons.size()) {
+    answer.button = static_cast<std::size_t>(response);
+  } else {
+    answer.button = alert.cancelButton;
+  }
+  for (GtkWidget* entry : entries) answer.fieldTexts.emplace_back(gtk_entry_get_text(GTK_ENTRY(entry)));
+  return answer;
+}
+
+void GtkDialogs::runSaveDialog(const SaveDialogDescription& description,
+                               std::function<void(const std::optional<std::string>& path)> done) {
+  auto chooser = GObjectRef<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
+      description.title.c_str(), parentWindow(), GTK_FILE_CHOOSER_ACTION_SAVE,
+      description.acceptLabel.c_str(), description.cancelLabel.c_str()));
+  GtkFileChooser* fileChooser = GTK_FILE_CHOOSER(chooser.get());
+  gtk_file_chooser_set_do_overwrite_confirmation(fileChooser, TRUE);
+  gtk_file_chooser_set_create_folders(fileChooser, description.canCreateFolders);
+  GtkFileFilter* filter = gtk_file_filter_new();  // floating; the chooser sinks it
+  gtk_file_filter_set_name(filter, description.filterName.c_str());
+  for (const std::string& type : description.mimeTypes) gtk_file_filter_add_mime_type(filter, type.c_str());
+  for (const std::string& pattern : description.patterns) gtk_file_filter_add_pattern(filter, pattern.c_str());
+  gtk_file_chooser_add_filter(fileChooser, filter);
+  gtk_file_chooser_set_filter(fileChooser, filter);
+  gtk_file_chooser_set_current_name(fileChooser, description.suggestedName.c_str());
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser.get()), TRUE);
+
+  auto pending = std::make_unique<PendingSave>();
+  pending->owner = this;
+  pending->chooser = chooser;
+  pending->done = std::move(done);
+  pending->response = connectSignal(chooser.get(), "response", handleSaveResponse, pending.get());
+  pendingSaves_.push_back(std::move(pending));
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser.get()));
+}
+
+void GtkDialogs::handleSaveResponse(GtkNativeDialog* dialog, gint response, gpointer data) {
+  auto* pending = static_cast<PendingSave*>(data);
+  GtkDialogs& owner = *pending->owner;
+  std::optional<std::string> path;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    GCharPtr filename(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
+    if (filename) path = std::string(filename.get());
+  }
+  auto done = std::move(pending->done);
+  // Release the dialog before the answer runs: the answer may open the next one.
+  for (auto it = owner.pendingSaves_.begin(); it != owner.pendingSaves_.end(); ++it) {
+    if (it->get() == pending) {
+      std::unique_ptr<PendingSave> finished = std::move(*it);
+      owner.pendingSaves_.erase(it);
+      finished->response.disconnect();
+      gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(finished->chooser.get()));
+      break;
+    }
+  }
+  if (done) done(path);
+}
+
+}  // namespace tilewick

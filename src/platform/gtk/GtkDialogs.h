@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+#include "platform/gtk/GObjectHandles.h"
+
+#include <gtk/gtk.h>
+
+#include <list>
+#include <memory>
+
+namespace tilewick {
+
+// Alerts as GtkMessageDialogs run modally over the application's window, and the save dialog
+// as a GtkFileChooserNative (the desktop portal's dialog where one is in use).
+class GtkDialogs : public Dialogs {
+ public:
+  explicit GtkDialogs(GtkApplication* application);
+  ~GtkDialogs() override;
+
+  AlertResponse runAlert(const AlertDescription& alert) override;
+  void runSaveDialog(const SaveDialogDescription& dialog,
+                     std::function<void(const std::optional<std::string>& path)> done) override;
+
+ private:
+  struct PendingSave;
+  GtkWindow* parentWindow() const;
+  static void handleSaveResponse(GtkNativeDialog* dialog, gint response, gpointer data);
+
+  GtkApplication* application_;
+  std::list<std::unique_ptr<PendingSave>> pendingSaves_;
+};
+
+}  // namespace tilewick

@@ -1,0 +1,461 @@
+#include "app/AppMain.h"
+#include "app/PageCommands.h"
+#include "fake/FakePlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace tilewick {
+namespace {
+
+constexpr const char* kDefaultServer = "https://campus.example.test";
+
+class AppShellTest : public ::testing::Test {
+ protected:
+  FakePlatform platform;
+  AppConfig config{platform.settings, {kDefaultServer, ""}};
+  AppDelegate delegate{platform, config};
+  ApplicationEvents events = delegate.applicationEvents();
+
+  void launch() { events.onActivate(); }
+  FakeWindow& window() { return *platform.windows.at(0); }
+  FakeWebView& page() { return *platform.webViews.at(0); }
+  FakeMenuBar& menu() { return platform.menuBarFake; }
+  int activations() const { return platform.applicationFake.activateCount; }
+
+  size_t scriptsContaining(const std::string& needle) {
+    if (platform.webViews.empty()) return 0;
+    const auto& scripts = page().scripts;
+    return std::count_if(scripts.begin(), scripts.end(), [&](const std::string& script) {
+      return script.find(needle) != std::string::npos;
+    });
+  }
+  size_t clicksOn(const std::string& id) {
+    return scriptsContaining("document.getElementById('" + id + "');");
+  }
+};
+
+TEST_F(AppShellTest, LaunchBuildsMenuBarAndTrayBeforeTheWindow) {
+  launch();
+  EXPECT_EQ(menu().installCount, 1);
+  ASSERT_EQ(menu().menus.size(), 6u);
+  EXPECT_EQ(menu().menus[0].title, "Tilewick");
+  ASSERT_EQ(platform.statusItems.size(), 1u);
+  FakeStatusItem& tray = *platform.statusItems[0];
+  EXPECT_EQ(delegate.statusItem(), &tray);
+  EXPECT_EQ(tray.iconName, "app.tilewick.Tilewick");
+  EXPECT_EQ(tray.label, "") << "no text while the icon shows";
+  EXPECT_EQ(tray.tooltip, "Tilewick · 悬浮小窗与考勤");
+  ASSERT_EQ(tray.items.size(), 9u);
+  EXPECT_EQ(tray.items[8].title, "退出 Tilewick");
+}
+
+TEST_F(AppShellTest, TrayShowsTheHouseWhereNoIconCanBeShown) {
+  platform.statusIconAvailable = false;
+  launch();
+  FakeStatusItem& tray = *platform.statusItems.at(0);
+  EXPECT_EQ(tray.label, "⌂");
+  EXPECT_EQ(tray.tooltip, "Tilewick · 悬浮小窗与考勤");
+  ASSERT_EQ(tray.items.size(), 9u);
+  tray.onAction("terminate:");
+  EXPECT_EQ(platform.applicationFake.quitCount, 1) << "the same menu still works";
+}
+
+TEST_F(AppShellTest, ActionsNothingCanPerformAreDisabled) {
+  launch();
+  EXPECT_FALSE(menu().isEnabled("hideOtherApplications:"));
+  EXPECT_FALSE(menu().isEnabled("unhideAllApplications:"));
+  EXPECT_FALSE(menu().isEnabled("noSuchAction"));
+  for (const char* action : {"showAboutDialog", "goHQ", "zoomIn", "hide:", "terminate:",
+                             "performMiniaturize:", "toggleFullScreen:", "performClose:"}) {
+    EXPECT_TRUE(menu().isEnabled(action)) << action;
+  }
+  // Editing goes to whatever has the keyboard focus, and only where it can be taken.
+  EXPECT_FALSE(menu().isEnabled("copy:"));
+  platform.editingFake.accepted = {EditingCommand::Copy, EditingCommand::SelectAll};
+  EXPECT_TRUE(menu().choose("copy:"));
+  EXPECT_TRUE(menu().choose("selectAll:"));
+  EXPECT_FALSE(menu().choose("undo:"));
+  EXPECT_EQ(platform.editingFake.performed,
+            (std::vector<EditingCommand>{EditingCommand::Copy, EditingCommand::SelectAll}));
+
+  // With the window closed the window commands have nothing to act on; page commands still do.
+  EXPECT_TRUE(menu().choose("performClose:"));
+  EXPECT_FALSE(window().visible);
+  EXPECT_FALSE(menu().isEnabled("performMiniaturize:"));
+  EXPECT_FALSE(menu().isEnabled("toggleFullScreen:"));
+  EXPECT_TRUE(menu().choose("goBeach"));
+  EXPECT_EQ(scriptsContaining("data-map=\"beach\""), 1u);
+  EXPECT_FALSE(window().visible) << "page commands do not show the window";
+}
+
+TEST_F(AppShellTest, StandardActionsReachTheWindowAndTheApplication) {
+  launch();
+  menu().choose("performMiniaturize:");
+  EXPECT_EQ(window().miniaturizeCount, 1);
+  menu().choose("performZoom:");
+  EXPECT_EQ(window().maximizeToggles, 1);
+  menu().choose("toggleFullScreen:");
+  EXPECT_TRUE(window().fullScreen);
+  menu().choose("hide:");
+  EXPECT_FALSE(window().visible);
+  menu().choose("terminate:");
+  EXPECT_EQ(platform.applicationFake.quitCount, 1);
+}
+
+TEST_F(AppShellTest, BeforeLaunchOwnActionsDoNothingToPageOrWindow) {
+  for (const char* action : {"goHQ", "openBuilder", "copyInviteLink", "reloadCampus", "zoomIn",
+                             "toggleAlwaysOnTop", "openAppSettings"}) {
+    delegate.performAction(action);
+  }
+  EXPECT_TRUE(platform.windows.empty());
+  EXPECT_TRUE(platform.webViews.empty());
+  delegate.toggleMiniCornerWindow();
+  EXPECT_EQ(activations(), 1) << "window commands still activate the application";
+}
+
+TEST_F(AppShellTest, ZoomStepsAreClampedButNeverRounded) {
+  launch();
+  CampusWebViewController& host = delegate.windowController()->webViewController();
+  for (int step = 0; step < 4; ++step) delegate.zoomIn();
+  EXPECT_LT(host.currentZoom, 1.5);
+  delegate.zoomIn();
+  EXPECT_EQ(host.currentZoom, 1.5) << "five steps from 1.0 reach the maximum";
+  delegate.zoomIn();
+  EXPECT_EQ(host.currentZoom, 1.5);
+  EXPECT_EQ(page().zoomLevel, 1.5);
+
+  delegate.zoomReset();
+  EXPECT_EQ(host.currentZoom, 1.0);
+  for (int step = 0; step < 3; ++step) delegate.zoomOut();
+  EXPECT_GT(host.currentZoom, 0.7) << "0.1 is not exact in binary and nothing is rounded";
+  EXPECT_LT(host.currentZoom, 0.7 + 1e-9);
+  delegate.zoomOut();
+  EXPECT_EQ(host.currentZoom, 0.7);
+  delegate.zoomOut();
+  EXPECT_EQ(host.currentZoom, 0.7);
+  EXPECT_EQ(page().zoomLevel, 0.7);
+  delegate.zoomReset();
+  EXPECT_EQ(host.currentZoom, 1.0);
+  EXPECT_EQ(page().zoomLevel, 1.0);
+}
+
+TEST_F(AppShellTest, PageCommandsSendTheirScripts) {
+  launch();
+  page().scripts.clear();
+  menu().choose("goValley");
+  menu().choose("copyInviteLink");
+  ASSERT_EQ(page().scripts.size(), 2u);
+  EXPECT_EQ(page().scripts[0],
+            "(() => {\n  window.__closeAllModals?.();\n  const btn = "
+            "document.querySelector('.map-tab-btn[data-map=\"valley\"]');\n  if (btn) btn.click();\n})();");
+  EXPECT_EQ(page().scripts[1], "document.getElementById('btnCopyInvite')?.click();");
+
+  const std::pair<const char*, const char*> tools[] = {
+      {"openWorldAtlas", "btnOpenWorldAtlas"}, {"openCmdPalette", "btnCmdPalette"},
+      {"openBuilder", "btnBuilderToggle"},     {"openJournal", "btnOpenJournal"},
+      {"openPhotoCam", "btnOpenPhotoCam"},     {"openAdminConsole", "btnOpenAdminModal"},
+  };
+  for (const auto& [action, id] : tools) {
+    menu().choose(action);
+    EXPECT_EQ(clicksOn(id), 1u) << action;
+  }
+  const int shown = window().presentCount;
+  menu().choose("goRooftop");
+  EXPECT_EQ(window().presentCount, shown) << "a map jump leaves the window alone";
+  EXPECT_EQ(activations(), 1);
+}
+
+TEST_F(AppShellTest, ReconnectReloadsTheCampus) {
+  launch();
+  page().current = "https://campus.example.test/lobby?room=main";
+  menu().choose("reloadCampus");
+  EXPECT_EQ(page().loads.back(), "https://campus.example.test/lobby?room=main");
+}
+
+TEST_F(AppShellTest, TrayWindowCommands) {
+  launch();
+  CampusWindowController& controller = *delegate.windowController();
+  FakeStatusItem& tray = *platform.statusItems.at(0);
+  config.setLastMiniPinned(false);
+
+  window().hide();
+  tray.onAction("toggleMiniCornerWindow");
+  EXPECT_TRUE(window().visible);
+  EXPECT_TRUE(controller.isMiniWindowMode());
+  EXPECT_FALSE(controller.isAlwaysOnTop()) << "the saved pin is used";
+  EXPECT_EQ(activations(), 2);
+
+  // Pinning does not show the window or bring the application forward.
+  window().hide();
+  tray.onAction("toggleAlwaysOnTop");
+  EXPECT_TRUE(controller.isAlwaysOnTop());
+  EXPECT_FALSE(window().visible);
+  EXPECT_EQ(activations(), 2);
+
+  tray.onAction("toggleMiniCornerWindow");
+  EXPECT_FALSE(controller.isMiniWindowMode());
+  EXPECT_TRUE(window().visible);
+  EXPECT_EQ(activations(), 3);
+
+  tray.onAction("resetMiniWindowPosition");
+  EXPECT_EQ(activations(), 4);
+
+  tray.onAction("expandFullCampusWindow");
+  EXPECT_FALSE(controller.isMiniWindowMode());
+  EXPECT_EQ(activations(), 5);
+
+  page().scripts.clear();
+  tray.onAction("openAppSettings");
+  EXPECT_EQ(clicksOn("btnOpenAppSettings"), 1u);
+  EXPECT_EQ(activations(), 6) << "the settings panel activates once, by itself";
+}
+
+TEST_F(AppShellTest, AdminConsoleFromTrayClicksAfterAFullWindowIsBack) {
+  launch();
+  CampusWindowController& controller = *delegate.windowController();
+  controller.setMiniWindowMode(true, true, false);
+  FakeStatusItem& tray = *platform.statusItems.at(0);
+  const int before = activations();
+
+  tray.onAction("openAdminConsoleFromTray");
+  EXPECT_FALSE(controller.isMiniWindowMode());
+  EXPECT_EQ(activations(), before + 1);
+  EXPECT_EQ(clicksOn("btnOpenAdminModal"), 0u) << "not yet";
+
+  platform.schedulerFake.advance(0.1);
+  tray.onAction("openAdminConsoleFromTray");
+  platform.schedulerFake.advance(0.049);
+  EXPECT_EQ(clicksOn("btnOpenAdminModal"), 0u);
+  platform.schedulerFake.advance(0.002);
+  EXPECT_EQ(clicksOn("btnOpenAdminModal"), 1u) << "0.15 s after the first invocation";
+  platform.schedulerFake.advance(0.1);
+  EXPECT_EQ(clicksOn("btnOpenAdminModal"), 2u) << "the second keeps its own click";
+}
+
+TEST_F(AppShellTest, AdminConsoleFromTrayWithoutWindowOnlyActivates) {
+  delegate.openAdminConsoleFromTray();
+  platform.schedulerFake.advance(1);
+  EXPECT_EQ(activations(), 1);
+  EXPECT_TRUE(platform.webViews.empty());
+}
+
+TEST_F(AppShellTest, DeepLinks) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> urls;
+    const char* savedRoom;  // after the link
+    const char* loaded;     // nullptr: nothing loaded, shown or activated
+  };
+  const Case cases[] = {
+      {"no query", {"tilewick://open"}, "Saved", "https://campus.example.test?room=Saved"},
+      {"empty room value", {"tilewick://open?room=&map=hq"}, "Saved",
+       "https://campus.example.test?room=main&map=hq"},
+      {"room without =", {"tilewick://open?room"}, "Saved", "https://campus.example.test?room=main"},
+      {"blanks", {"tilewick://open?room=Design%20Team&map=hq&x=3"}, "DesignTeam",
+       "https://campus.example.test?room=DesignTeam&map=hq&x=3"},
+      {"Chinese", {"tilewick://open?room=%E8%AE%BE%E8%AE%A1Team"}, "Team",
+       "https://campus.example.test?room=Team"},
+      {"only Chinese", {"tilewick://open?room=%E8%AE%BE%E8%AE%A1"}, "main",
+       "https://campus.example.test?room=main"},
+      {"empty map, x and y", {"tilewick://open?room=a&map=&x=&y"}, "a",
+       "https://campus.example.test?room=a"},
+      {"names are case-sensitive", {"tilewick://open?Room=Other&MAP=beach&y=7"}, "Saved",
+       "https://campus.example.test?room=Saved&y=7"},
+      {"plus signs stay", {"tilewick://open?room=a&map=b+c"}, "a",
+       "https://campus.example.test?room=a&map=b%2Bc"},
+      {"first of several URLs", {"tilewick://open?room=First", "tilewick://open?room=Second"},
+       "First", "https://campus.example.test?room=First"},
+      {"first of a repeated name", {"tilewick://open?room=one&room=two&x=1&x=2"}, "one",
+       "https://campus.example.test?room=one&x=1"},
+      {"a link never names the server",
+       {"https://evil.example/path?room=a&server=https%3A%2F%2Fevil.example"}, "a",
+       "https://campus.example.test?room=a"},
+      {"any scheme", {"other:?map=rooftop"}, "Saved", "https://campus.example.test?room=Saved&map=rooftop"},
+      {"not a URL", {"tilewick://open?room=a b"}, "Saved", nullptr},
+      {"no URL", {}, "Saved", nullptr},
+  };
+  launch();
+  for (const Case& c : cases) {
+    config.setRoomID("Saved");
+    window().hide();
+    const size_t loads = page().loads.size();
+    const int shown = window().presentCount;
+    const int activated = activations();
+    delegate.applicationOpenUrls(c.urls);
+    EXPECT_EQ(config.roomID(), c.savedRoom) << c.what;
+    if (c.loaded) {
+      ASSERT_EQ(page().loads.size(), loads + 1) << c.what;
+      EXPECT_EQ(page().loads.back(), c.loaded) << c.what;
+      EXPECT_TRUE(window().visible) << c.what;
+      EXPECT_EQ(window().presentCount, shown + 1) << c.what;
+      EXPECT_EQ(activations(), activated + 1) << c.what;
+    } else {
+      EXPECT_EQ(page().loads.size(), loads) << c.what;
+      EXPECT_FALSE(window().visible) << c.what;
+      EXPECT_EQ(activations(), activated) << c.what;
+    }
+  }
+}
+
+TEST_F(AppShellTest, DeepLinkKeepsTheWindowMode) {
+  launch();
+  delegate.windowController()->setMiniWindowMode(true, true, false);
+  delegate.applicationOpenUrls({"tilewick://open?map=beach"});
+  EXPECT_TRUE(delegate.windowController()->isMiniWindowMode());
+  EXPECT_EQ(page().loads.back(), "https://campus.example.test?room=main&map=beach");
+}
+
+TEST_F(AppShellTest, DeepLinkBeforeTheWindowSavesTheRoomAndActivates) {
+  delegate.applicationOpenUrls({"tilewick://open?room=Early&map=hq"});
+  EXPECT_EQ(config.roomID(), "Early");
+  EXPECT_EQ(activations(), 1);
+  EXPECT_TRUE(platform.webViews.empty());
+  launch();
+  EXPECT_EQ(page().loads.back(), "https://campus.example.test?room=Early")
+      << "launch opens the saved room, without the link's map";
+}
+
+TEST_F(AppShellTest, StartWithALinkLaunchesThenOpensIt) {
+  events.onOpenUrls({"tilewick://open?room=Design%20Team&map=hq&x=3"});
+  ASSERT_EQ(platform.windows.size(), 1u);
+  EXPECT_EQ(page().loads.back(), "https://campus.example.test?room=DesignTeam&map=hq&x=3");
+  events.onOpenUrls({"tilewick://open?map=beach"});
+  EXPECT_EQ(platform.windows.size(), 1u) << "a later link reuses the window";
+  EXPECT_EQ(page().loads.back(), "https://campus.example.test?room=DesignTeam&map=beach");
+}
+
+AlertResponse answer(std::optional<size_t> button, std::vector<std::string> texts = {}) {
+  return AlertResponse{button, std::move(texts)};
+}
+
+TEST_F(AppShellTest, RoomAndServerSheetShowsTheSettings) {
+  config.setRoomID("Lobby");
+  config.setServerURL("https://other.example.test/");
+  launch();
+  menu().choose("showRoomAndServerSheet");
+  ASSERT_EQ(platform.dialogsFake.shown.size(), 1u);
+  const AlertDescription& alert = platform.dialogsFake.shown[0];
+  EXPECT_EQ(alert.messageText, "切换云端房间与服务器");
+  EXPECT_EQ(alert.informativeText,
+            "输入房间名即可与团队成员进入同一实时像素园区，或自定义 Cloudflare Worker 地址。");
+  ASSERT_EQ(alert.textFields.size(), 2u);
+  EXPECT_EQ(alert.textFields[0].label, "房间号 (room)：");
+  EXPECT_EQ(alert.textFields[0].text, "Lobby");
+  EXPECT_EQ(alert.textFields[0].placeholder, "main");
+  EXPECT_EQ(alert.textFields[1].label, "云端服务器 URL：");
+  EXPECT_EQ(alert.textFields[1].text, "https://other.example.test");
+  EXPECT_EQ(alert.textFields[1].placeholder, kDefaultServer);
+  EXPECT_EQ(alert.hint, "提示：留空服务器地址将自动恢复默认 Cloudflare 线上园区。");
+  EXPECT_EQ(alert.buttons, (std::vector<std::string>{"连接园区", "取消"}));
+  EXPECT_EQ(alert.defaultButton, 0u);
+}
+
+TEST_F(AppShellTest, RoomAndServerSheetOutcomes) {
+  struct Case {
+    const char* what;
+    AlertResponse response;
+    const char* room;
+    const char* storedServer;  // nullptr: no server saved
+    const char* loaded;        // nullptr: nothing loaded
+  };
+  const Case cases[] = {
+      {"cancel", answer(1, {"New", "https://new.example.test"}), "Lobby",
+       "https://other.example.test", nullptr},
+      {"dismissed", answer(std::nullopt, {"New", ""}), "Lobby", "https://other.example.test",
+       nullptr},
+      {"unchanged fields reconnect", answer(0, {"Lobby", "https://other.example.test"}), "Lobby",
+       "https://other.example.test", "https://other.example.test?room=Lobby"},
+      {"empty room saves main", answer(0, {"", "https://other.example.test"}), "main",
+       "https://other.example.test", "https://other.example.test?room=main"},
+      {"room with blanks and Chinese", answer(0, {"设计 Team 2", "https://other.example.test"}),
+       "Team2", "https://other.example.test", "https://other.example.test?room=Team2"},
+      {"blank server removes it", answer(0, {"Lobby", "   "}), "Lobby", nullptr,
+       "https://campus.example.test?room=Lobby"},
+      {"trailing slash dropped", answer(0, {"Lobby", "https://new.example.test/"}), "Lobby",
+       "https://new.example.test", "https://new.example.test?room=Lobby"},
+  };
+  launch();
+  for (const Case& c : cases) {
+    config.setRoomID("Lobby");
+    config.setServerURL("https://other.example.test");
+    const size_t loads = page().loads.size();
+    platform.dialogsFake.answers.push_back(c.response);
+    delegate.showRoomAndServerSheet();
+    EXPECT_EQ(config.roomID(), c.room) << c.what;
+    auto stored = platform.settings.read(AppConfig::serverKey);
+    if (c.storedServer) {
+      EXPECT_EQ(stored, std::optional<std::string>(c.storedServer)) << c.what;
+    } else {
+      EXPECT_EQ(stored, std::nullopt) << c.what;
+    }
+    if (c.loaded) {
+      ASSERT_EQ(page().loads.size(), loads + 1) << c.what;
+      EXPECT_EQ(page().loads.back(), c.loaded) << c.what;
+    } else {
+      EXPECT_EQ(page().loads.size(), loads) << c.what;
+    }
+  }
+  // After the server was removed the next sheet offers the default one.
+  config.setServerURL("");
+  delegate.showRoomAndServerSheet();
+  EXPECT_EQ(platform.dialogsFake.shown.back().textFields[1].text, kDefaultServer);
+}
+
+TEST_F(AppShellTest, SheetNeitherShowsNorActivates) {
+  launch();
+  window().hide();
+  platform.dialogsFake.answers.push_back(answer(0, {"a", ""}));
+  delegate.showRoomAndServerSheet();
+  EXPECT_FALSE(window().visible);
+  EXPECT_EQ(activations(), 1);
+}
+
+TEST_F(AppShellTest, ErrorOverlaySwitchButtonOpensTheSheet) {
+  launch();
+  page().events.onSwitchServerTapped();
+  EXPECT_EQ(platform.dialogsFake.shown.size(), 1u);
+}
+
+TEST_F(AppShellTest, OnlyTheDialogsFieldsCanBeActedOnWhileItIsUp) {
+  launch();
+  platform.editingFake.accepted = {EditingCommand::Paste};
+  bool goHQEnabled = true;
+  bool pasteEnabled = false;
+  platform.dialogsFake.whileRunning = [&] {
+    goHQEnabled = menu().isEnabled("goHQ");
+    pasteEnabled = menu().isEnabled("paste:");
+    platform.statusItems[0]->onAction("toggleMiniCornerWindow");
+    delegate.showRoomAndServerSheet();
+    page().events.onSwitchServerTapped();
+  };
+  delegate.showAboutDialog();
+  EXPECT_FALSE(goHQEnabled);
+  EXPECT_TRUE(pasteEnabled);
+  EXPECT_EQ(platform.dialogsFake.shown.size(), 1u) << "one dialog at a time";
+  EXPECT_FALSE(delegate.windowController()->isMiniWindowMode());
+  EXPECT_TRUE(menu().isEnabled("goHQ")) << "everything comes back when it closes";
+}
+
+TEST_F(AppShellTest, AboutDialogShowsServerAndRoom) {
+  launch();
+  menu().choose("showAboutDialog");
+  config.setRoomID("Lobby");
+  config.setServerURL("https://other.example.test");
+  delegate.showAboutDialog();
+  ASSERT_EQ(platform.dialogsFake.shown.size(), 2u);
+  const AlertDescription& fresh = platform.dialogsFake.shown[0];
+  EXPECT_EQ(fresh.messageText, "Tilewick");
+  EXPECT_EQ(fresh.informativeText,
+            "青苔谷 × Tilewick 四大连通像素办公大世界（macOS 原生桌面端 v7.1）\n\n云端地址："
+            "https://campus.example.test\n当前房间：main");
+  EXPECT_EQ(fresh.buttons, std::vector<std::string>{"好"});
+  EXPECT_TRUE(fresh.textFields.empty());
+  EXPECT_EQ(platform.dialogsFake.shown[1].informativeText,
+            "青苔谷 × Tilewick 四大连通像素办公大世界（macOS 原生桌面端 v7.1）\n\n云端地址："
+            "https://other.example.test\n当前房间：Lobby");
+}
+
+}  // namespace
+}  // namespace tilewick

@@ -1,0 +1,261 @@
+"""The application shell on a real desktop: a tilewick:// link handed to the running client by
+a second process over D-Bus, the tray item on a StatusNotifierWatcher with its exported menu,
+and the menu bar's keyboard shortcuts acting on the window and the page."""
+
+import json
+import os
+import queue
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+from harness import BUILD_DIR, Client, ClientTestCase, run, wait_until
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ICON = os.path.join(HERE, "..", "..", "data", "icons", "app.tilewick.Tilewick.svg")
+TRAY_ROWS = [
+    ("standard", "🪟 切换右下角悬浮小窗 (⌘⇧P)"),
+    ("standard", "↘️ 吸附回屏幕右下角"),
+    ("standard", "📌 切换悬浮置顶"),
+    ("separator", ""),
+    ("standard", "🖥️ 展开完整办公园区"),
+    ("standard", "⚙️ 软件偏好设置… (⌘,)"),
+    ("standard", "🛡️ 打开管理员后台 (⌘⇧A)"),
+    ("separator", ""),
+    ("standard", "退出 Tilewick"),
+]
+
+
+def python_with_gi():
+    """The stand-in panel needs PyGObject, which the system's python3 has (python3-gi)."""
+    for candidate in ("/usr/bin/python3", sys.executable):
+        if os.path.exists(candidate) and subprocess.run(
+                [candidate, "-c", "import gi"], capture_output=True).returncode == 0:
+            return candidate
+    raise unittest.SkipTest("no python3 with PyGObject (python3-gi)")
+
+
+class StatusNotifierWatcher:
+    """The stand-in panel: prints one JSON line per registered status item."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(
+            [python_with_gi(), os.path.join(HERE, "status_notifier_watcher.py")],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+        if self.next_line(10) != "ready":
+            self.stop()
+            raise RuntimeError("the StatusNotifierWatcher did not start")
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(line.strip())
+
+    def next_line(self, timeout):
+        try:
+            return self.lines.get(timeout=timeout)
+        except queue.Empty:
+            raise AssertionError("nothing from the StatusNotifierWatcher within %ss" % timeout)
+
+    def next_item(self, timeout=30):
+        return json.loads(self.next_line(timeout))
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=5)
+        self.process.stdout.close()
+
+
+def menu_event(item, row_id):
+    """The panel telling the item that a row of its menu was clicked."""
+    run("dbus-send", "--session", "--type=method_call", "--dest=" + item["service"],
+        item["properties"]["Menu"], "com.canonical.dbusmenu.Event", "int32:%d" % row_id,
+        "string:clicked", "variant:int32:0", "uint32:0")
+
+
+class DeepLinkTest(ClientTestCase):
+
+    def test_a_second_launch_hands_the_link_to_the_running_client(self):
+        client = self.start_client()
+        self.wait_for_request(lambda r: r["path"] == "/" and r["query"] == "room=main",
+                              what="the first campus load")
+        client.window_id()
+        started = time.monotonic()
+        second = client.launch_again("tilewick://open?room=Design%20Team&map=hq&x=3", timeout=10)
+        elapsed = time.monotonic() - started
+        self.assertEqual(second.returncode, 0, second.stdout + second.stderr)
+        # The second process only forwards the link; it builds no window of its own.
+        self.assertLess(elapsed, 5, "the second process exits at once")
+        request = self.wait_for_request(lambda r: r["path"] == "/" and "DesignTeam" in (r["query"] or ""),
+                                        what="the link's campus address")
+        self.assertEqual(request["query"], "room=DesignTeam&map=hq&x=3")
+        self.assertTrue(client.alive())
+        self.assertEqual(client.read_settings().get("Tilewick.RoomID"), "DesignTeam")
+
+    def test_a_link_never_changes_the_server(self):
+        client = self.start_client()
+        client.window_id()
+        second = client.launch_again("https://elsewhere.example/?room=Lobby&server=https%3A%2F%2Felsewhere.example")
+        self.assertEqual(second.returncode, 0)
+        request = self.wait_for_request(lambda r: r["path"] == "/" and r["query"] == "room=Lobby",
+                                        what="the campus of the chosen server")
+        self.assertEqual(request["query"], "room=Lobby")
+        self.assertEqual(client.read_settings().get("Tilewick.ServerURL"), self.server.url)
+
+    def test_a_first_launch_with_a_link_opens_it(self):
+        client = self.start_client(args=["tilewick://open?room=Launch&map=beach&y=5"])
+        request = self.wait_for_request(lambda r: r["path"] == "/" and "map=beach" in (r["query"] or ""),
+                                        what="the link's campus address")
+        self.assertEqual(request["query"], "room=Launch&map=beach&y=5")
+        client.window_id()
+
+    def test_the_installed_desktop_entry_hands_links_to_the_client(self):
+        prefix = tempfile.mkdtemp(prefix="tilewick-prefix-")
+        self.addCleanup(shutil.rmtree, prefix, True)
+        run("cmake", "--install", BUILD_DIR, "--prefix", prefix)
+        share = os.path.join(prefix, "share")
+        with open(os.path.join(share, "applications", "app.tilewick.Tilewick.desktop"), encoding="utf-8") as entry:
+            text = entry.read()
+        self.assertIn("MimeType=x-scheme-handler/tilewick;", text)
+        self.assertIn("Exec=tilewick %u", text)
+        self.assertTrue(os.path.exists(os.path.join(share, "icons", "hicolor", "scalable", "apps",
+                                                    "app.tilewick.Tilewick.svg")))
+
+        client = Client(settings={"Tilewick.ServerURL": self.server.url})
+        self.addCleanup(client.cleanup)
+        client.env["XDG_DATA_DIRS"] = share + ":" + client.env.get("XDG_DATA_DIRS", "/usr/local/share:/usr/share")
+        client.env["PATH"] = os.path.join(prefix, "bin") + ":" + client.env["PATH"]
+        client.start()
+        client.window_id()
+        # What a browser or file manager does with a clicked link: ask the desktop for the
+        # scheme's handler, which starts "tilewick <link>".
+        opened = subprocess.run(["gio", "open", "tilewick://open?room=FromDesktop&map=valley"],
+                                env=client.env, capture_output=True, text=True, timeout=30)
+        self.assertEqual(opened.returncode, 0, opened.stderr)
+        request = self.wait_for_request(lambda r: r["path"] == "/" and "FromDesktop" in (r["query"] or ""),
+                                        what="the link's campus address")
+        self.assertEqual(request["query"], "room=FromDesktop&map=valley")
+
+
+class TrayTest(ClientTestCase):
+
+    def setUp(self):
+        self.watcher = StatusNotifierWatcher()
+        self.addCleanup(self.watcher.stop)
+
+    def test_tray_item_registers_with_its_nine_rows(self):
+        client = self.start_client()
+        item = self.watcher.next_item()
+        properties = item["properties"]
+        self.assertEqual(properties.get("Title"), "Tilewick · 悬浮小窗与考勤")
+        self.assertEqual(properties.get("Status"), "Active")
+        # The icon is not installed in this test's data folders: the house stands in for it.
+        self.assertEqual(properties.get("XAyatanaLabel"), "⌂")
+        rows = [(row["type"], row["label"]) for row in item["rows"]]
+        self.assertEqual(rows, TRAY_ROWS)
+        self.assertTrue(all(row["enabled"] for row in item["rows"]))
+        self.assertEqual(item["rows"][8]["shortcut"], [["Control", "q"]])
+
+        # Clicking "展开完整办公园区" and then the mini toggle goes through the same actions as
+        # the menu bar: the window turns into the 344 x 242 corner panel.
+        window = client.window_id()
+        self.wait_for_record("__onNativeMiniWindowChanged")
+        menu_event(item, self.row_id(item, 0))
+        wait_until(lambda: client.geometry(window)[2:] == (344, 242), timeout=15,
+                   what="the mini corner panel")
+        self.assertTrue(client.alive())
+
+    def test_tray_shows_the_installed_icon(self):
+        client = Client(settings={"Tilewick.ServerURL": self.server.url})
+        self.addCleanup(client.cleanup)
+        icons = os.path.join(client.env["XDG_DATA_HOME"], "icons", "hicolor", "scalable", "apps")
+        os.makedirs(icons)
+        shutil.copy(ICON, icons)
+        client.start()
+        properties = self.watcher.next_item()["properties"]
+        self.assertEqual(properties.get("IconName"), "app.tilewick.Tilewick")
+        self.assertEqual(properties.get("XAyatanaLabel", ""), "")
+
+    def row_id(self, item, index):
+        return item["rows"][index]["id"]
+
+
+class ShortcutTest(ClientTestCase):
+
+    def press(self, window, keys):
+        run("xdotool", "windowactivate", "--sync", window, check=False)
+        run("xdotool", "key", "--clearmodifiers", keys)
+
+    def test_ctrl_2_jumps_to_the_valley_map(self):
+        client = self.start_client()
+        window = client.window_id()
+        self.wait_for_record("pageLoaded")
+        self.press(window, "ctrl+2")
+        self.wait_for_record("click", lambda record: record.get("args") == ["map-tab", "valley"])
+        self.wait_for_record("__closeAllModals")
+
+    def test_ctrl_shift_p_toggles_the_mini_window(self):
+        client = self.start_client()
+        window = client.window_id()
+        self.wait_for_record("__onNativeMiniWindowChanged")
+        self.assertEqual(client.geometry(window)[2:], (1440, 900))
+        self.press(window, "ctrl+shift+p")
+        wait_until(lambda: client.geometry(window)[2:] == (344, 242), timeout=15,
+                   what="the mini corner panel")
+        self.press(window, "ctrl+shift+p")
+        wait_until(lambda: client.geometry(window)[2:] == (1440, 900), timeout=15,
+                   what="the full window back")
+
+
+class RoomDialogTest(ClientTestCase):
+
+    def dialog_of(self, client, main_window):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(client.process.pid)],
+                               capture_output=True, text=True).stdout.split()
+        others = [window for window in found if window != main_window]
+        return others[0] if others else None
+
+    def open_dialog(self, client, window):
+        run("xdotool", "windowactivate", "--sync", window, check=False)
+        run("xdotool", "key", "--clearmodifiers", "ctrl+l")
+        dialog = wait_until(lambda: self.dialog_of(client, window), what="the room and server dialog")
+        run("xdotool", "windowactivate", "--sync", dialog, check=False)
+        return dialog
+
+    def keys(self, *keys):
+        run("xdotool", "key", "--clearmodifiers", *keys)
+
+    def test_enter_connects_to_the_typed_room_and_escape_changes_nothing(self):
+        client = self.start_client()
+        window = client.window_id()
+        self.wait_for_record("pageLoaded")
+
+        self.open_dialog(client, window)
+        self.keys("ctrl+a")
+        run("xdotool", "type", "Team 7")
+        self.keys("Return")  # the default button, "连接园区"
+        self.wait_for_request(lambda r: r["path"] == "/" and r["query"] == "room=Team7",
+                              what="the campus of the typed room")
+        wait_until(lambda: not self.dialog_of(client, window), what="the dialog to close")
+        self.assertEqual(client.read_settings().get("Tilewick.RoomID"), "Team7")
+        self.assertEqual(client.read_settings().get("Tilewick.ServerURL"), self.server.url)
+
+        loads = len(self.server.requests())
+        self.open_dialog(client, window)
+        run("xdotool", "type", "Elsewhere")
+        self.keys("Escape")
+        wait_until(lambda: not self.dialog_of(client, window), what="the dialog to close")
+        time.sleep(1)
+        self.assertEqual(client.read_settings().get("Tilewick.RoomID"), "Team7")
+        self.assertFalse(any(r["path"] == "/" for r in self.server.requests()[loads:]),
+                         "cancelling does not reconnect")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,135 @@
+// Feeds random and mutated page messages to the page host's dispatcher over the in-memory port.
+// Besides crashes and hangs (found by the sanitizers and libFuzzer itself) it checks that a
+// malformed message, or one from a page that is not the campus, changes nothing at all.
+
+#include "fake/FakePlatform.h"
+#include "page/BridgeSnapshot.h"
+#include "page/CampusWebViewController.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace tilewick {
+namespace {
+
+const char* const kTypes[] = {"copy", "saveImage", "dragWindow", "zoomWindow", "setMiniMode",
+                              "setAlwaysOnTop", "setActivityThresholds", "requestNativePrefs",
+                              "updateNativePrefs", "resetMiniPosition",
+                              "openAccessibilitySettings", "reloadCampus"};
+const char* const kMembers[] = {"type", "text", "filename", "dataUrl", "enabled", "pinned",
+                                "readingMin", "afkMin", "patch", "launchAtLogin", "startupMode",
+                                "lastMiniPinned", "miniOpacity", "activityMonitorEnabled",
+                                "roomID", "serverURL"};
+const char* const kDocuments[] = {"https://campus.example.test/?room=main",
+                                  "https://campus-fallback.example.dev/x",
+                                  "http://127.0.0.1:8123/", "https://elsewhere.example/", "", "about:blank"};
+
+std::string text(FuzzedDataProvider& input) {
+  switch (input.ConsumeIntegralInRange(0, 3)) {
+    case 0: return input.PickValueInArray(kTypes);
+    case 1: return input.PickValueInArray(kMembers);
+    case 2: return "data:image/png;base64," + input.ConsumeRandomLengthString(64);
+    default: return input.ConsumeRandomLengthString(32);
+  }
+}
+
+JsonValue value(FuzzedDataProvider& input, int depth) {
+  switch (input.ConsumeIntegralInRange(0, depth > 0 ? 8 : 6)) {
+    case 0: return nullptr;
+    case 1: return input.ConsumeBool();
+    case 2: return input.ConsumeIntegral<std::int64_t>();
+    case 3: return input.ConsumeFloatingPoint<double>();
+    case 4: return input.PickValueInArray({std::numeric_limits<double>::quiet_NaN(),
+                                           std::numeric_limits<double>::infinity(), -0.0, 0.5, 100.0});
+    case 5:
+    case 6: return text(input);
+    case 7: {
+      JsonValue list = JsonValue::array();
+      for (int n = input.ConsumeIntegralInRange(0, 3); n > 0; --n) list.push_back(value(input, depth - 1));
+      return list;
+    }
+    default: {
+      JsonValue object = JsonValue::object();
+      for (int n = input.ConsumeIntegralInRange(0, 6); n > 0; --n) {
+        object[input.ConsumeBool() ? input.PickValueInArray(kMembers) : input.ConsumeRandomLengthString(8)] =
+            value(input, depth - 1);
+      }
+      if (input.ConsumeBool()) object["type"] = input.PickValueInArray(kTypes);
+      return object;
+    }
+  }
+}
+
+bool isKnownType(const std::string& type) {
+  for (const char* known : kTypes) {
+    if (type == known) return true;
+  }
+  return false;
+}
+
+// Messages the dispatcher must drop without a trace.
+bool isMalformed(const std::string& handler, const std::string& document, const JsonValue& body) {
+  if (handler != "nativeApp" || document.empty() || document == "about:blank" ||
+      document.find("elsewhere") != std::string::npos) {
+    return true;
+  }
+  if (!body.is_object()) return true;
+  auto type = textMember(body, "type");
+  if (!type || !isKnownType(*type)) return true;
+  if (*type == "copy") return !textMember(body, "text");
+  if (*type == "saveImage") return !textMember(body, "filename") || !textMember(body, "dataUrl");
+  if (*type == "updateNativePrefs") return objectMember(body, "patch") == nullptr;
+  return false;
+}
+
+}  // namespace
+}  // namespace tilewick
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace tilewick;
+  FuzzedDataProvider input(data, size);
+  FakePlatform platform;
+  AppConfig config{platform.settings, {"https://campus.example.test", "https://campus-fallback.example.dev"}};
+  if (input.ConsumeBool()) config.setServerURL("http://127.0.0.1:8123/");
+  CampusWebViewController host{platform, config};
+  std::size_t callbacks = 0;
+  host.onMiniModeRequested = [&](bool, bool) { ++callbacks; };
+  host.onAlwaysOnTopRequested = [&](bool) { ++callbacks; };
+  host.onResetMiniRequested = [&] { ++callbacks; };
+  host.onMiniOpacityChanged = [&] { ++callbacks; };
+  host.loadView();
+  FakeWindow window;
+  if (input.ConsumeBool()) host.attachToWindow(window);
+  FakeWebView& view = *platform.webViews.back();
+  view.primaryButtonHeld = input.ConsumeBool();
+  if (input.ConsumeBool()) view.events.onLoadFinished();
+
+  for (int messages = input.ConsumeIntegralInRange(1, 4); messages > 0 && input.remaining_bytes() > 0;
+       --messages) {
+    const std::string handler = input.ConsumeProbability<float>() < 0.05f ? "other" : "nativeApp";
+    const std::string document = input.PickValueInArray(kDocuments);
+    // Either a JSON text the fuzzer mutates directly, or a value built from its bytes.
+    JsonValue body;
+    if (input.ConsumeBool()) {
+      body = JsonValue::parse(input.ConsumeRandomLengthString(256), nullptr, false);
+      if (body.is_discarded()) body = nullptr;
+    } else {
+      body = value(input, 3);
+    }
+    const bool malformed = isMalformed(handler, document, body);
+    const BridgeSnapshot before = BridgeSnapshot::take(platform, host, window, callbacks);
+    view.events.onScriptMessage(ScriptMessage{handler, body, document});
+    if (malformed && !(BridgeSnapshot::take(platform, host, window, callbacks) == before)) {
+      std::fprintf(stderr, "a malformed message changed the state: %s\n",
+                   body.dump(-1, ' ', false, JsonValue::error_handler_t::replace).c_str());
+      std::abort();
+    }
+    if (platform.dialogsFake.pendingSave) platform.dialogsFake.answerSave("/home/user/Pictures/out.png");
+  }
+  return 0;
+}
