@@ -83,7 +83,7 @@ def main():
     try:
         # The campus page shows every snapshot (and posts it to its server for the tests); a
         # page without __onNativeActivity leaves only what the client itself spends.
-        pages = [("campus page", server.url), ("static page", server.url + "/no-such-page")]
+        pages = [("campus page", server.url), ("static page", server.url + "/css/campus.css")]
         for name, address in pages:
             results = {}
             for enabled in (False, True):

@@ -3,7 +3,6 @@
 #include "page/DataUrl.h"
 #include "page/PageScriptResource.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace tilewick {
