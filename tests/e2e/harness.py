@@ -7,6 +7,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -27,6 +28,15 @@ def wait_until(predicate, timeout=20, interval=0.1, what="condition"):
         if time.time() > deadline:
             raise AssertionError("timed out waiting for " + what)
         time.sleep(interval)
+
+
+def python_with_gi():
+    """The stand-in D-Bus services need PyGObject, which the system's python3 has (python3-gi)."""
+    for candidate in ("/usr/bin/python3", sys.executable):
+        if candidate and os.path.exists(candidate) and subprocess.run(
+                [candidate, "-c", "import gi"], capture_output=True).returncode == 0:
+            return candidate
+    raise RuntimeError("no python3 with PyGObject (python3-gi) for the stand-in D-Bus services")
 
 
 def run(*args, check=True):

@@ -5,9 +5,9 @@ as a desktop's screen locker does. Needs PyGObject (python3-gi); run it with the
 python3. Prints "ready" once the name is owned.
 """
 
-import sys
+from gi.repository import GLib
 
-from gi.repository import Gio, GLib
+from bus_service import serve
 
 INTERFACE = """
 <node>
@@ -22,7 +22,6 @@ NAME = "org.freedesktop.ScreenSaver"
 PATH = "/org/freedesktop/ScreenSaver"
 
 state = {"active": False}
-loop = GLib.MainLoop()
 
 
 def handle_call(connection, sender, path, interface, method, parameters, invocation):
@@ -39,20 +38,4 @@ def handle_call(connection, sender, path, interface, method, parameters, invocat
         invocation.return_dbus_error("org.freedesktop.DBus.Error.UnknownMethod", method)
 
 
-def on_bus(connection, name):
-    info = Gio.DBusNodeInfo.new_for_xml(INTERFACE).interfaces[0]
-    connection.register_object(PATH, info, handle_call, None, None)
-
-
-def on_name(connection, name):
-    print("ready", flush=True)
-
-
-def on_lost(connection, name):
-    loop.quit()
-
-
-Gio.bus_own_name(Gio.BusType.SESSION, NAME, Gio.BusNameOwnerFlags.NONE, on_bus, on_name, on_lost)
-GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, 15, loop.quit)
-loop.run()
-sys.exit(0)
+serve(NAME, PATH, INTERFACE, handle_call)

@@ -7,9 +7,10 @@ PyGObject (python3-gi); run it with the system's python3. Prints "ready" once th
 """
 
 import json
-import sys
 
 from gi.repository import Gio, GLib
+
+from bus_service import serve
 
 INTERFACE = """
 <node>
@@ -31,7 +32,6 @@ ITEM_INTERFACES = ("org.kde.StatusNotifierItem",)
 PROPERTIES = ("Id", "Title", "Status", "IconName", "XAyatanaLabel", "Menu")
 
 items = []
-loop = GLib.MainLoop()
 
 
 def call(connection, service, path, interface, method, args, reply):
@@ -114,20 +114,4 @@ def get_property(connection, sender, path, interface, name):
     return None
 
 
-def on_bus(connection, name):
-    info = Gio.DBusNodeInfo.new_for_xml(INTERFACE).interfaces[0]
-    connection.register_object(PATH, info, handle_call, get_property, None)
-
-
-def on_name(connection, name):
-    print("ready", flush=True)
-
-
-def on_lost(connection, name):
-    loop.quit()
-
-
-Gio.bus_own_name(Gio.BusType.SESSION, NAME, Gio.BusNameOwnerFlags.NONE, on_bus, on_name, on_lost)
-GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, 15, loop.quit)
-loop.run()
-sys.exit(0)
+serve(NAME, PATH, INTERFACE, handle_call, get_property)

@@ -8,12 +8,11 @@ and screensaver_service.py) and tearDownModule stops them.
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-from harness import ClientTestCase, run, wait_until
+from harness import ClientTestCase, python_with_gi, run, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SINK = "tilewick_sink"
@@ -21,15 +20,6 @@ SOURCE = "tilewick_source"
 
 _processes = []
 _folders = []
-
-
-def python_with_gi():
-    """The screen locker needs PyGObject, which the system's python3 has (python3-gi)."""
-    for candidate in ("/usr/bin/python3", sys.executable):
-        if candidate and os.path.exists(candidate) and subprocess.run(
-                [candidate, "-c", "import gi"], capture_output=True).returncode == 0:
-            return candidate
-    raise RuntimeError("no python3 with PyGObject (python3-gi) for the screen locker")
 
 
 def start_pulseaudio():

@@ -7,13 +7,12 @@ import os
 import queue
 import shutil
 import subprocess
-import sys
 import tempfile
 import threading
 import time
 import unittest
 
-from harness import BUILD_DIR, Client, ClientTestCase, run, wait_until
+from harness import BUILD_DIR, Client, ClientTestCase, python_with_gi, run, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ICON = os.path.join(HERE, "..", "..", "data", "icons", "app.tilewick.Tilewick.svg")
@@ -28,15 +27,6 @@ TRAY_ROWS = [
     ("separator", ""),
     ("standard", "退出 Tilewick"),
 ]
-
-
-def python_with_gi():
-    """The stand-in panel needs PyGObject, which the system's python3 has (python3-gi)."""
-    for candidate in ("/usr/bin/python3", sys.executable):
-        if os.path.exists(candidate) and subprocess.run(
-                [candidate, "-c", "import gi"], capture_output=True).returncode == 0:
-            return candidate
-    raise unittest.SkipTest("no python3 with PyGObject (python3-gi)")
 
 
 class StatusNotifierWatcher:
