@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace tilewick {
@@ -155,8 +156,11 @@ bool ActivityMonitor::isAnyMeetingAppRunning() const {
 
 void ActivityMonitor::start() {
   TILEWICK_ASSERT_MAIN_THREAD(scheduler_);
-  stop();
-  watch_ = probes_.startWatching();
+  // Taken before stop() lets go of the old one, so a restart keeps what the desktop has told
+  // the port so far (idle clocks, audio, lock) instead of starting from nothing.
+  auto keepWatching = probes_.startWatching();
+  stopSampling();
+  watch_ = std::move(keepWatching);
   sleepWakeObserver_ =
       probes_.observeDisplaySleepWake(lifetime_.guard([this] { handleScreenSleep(); }),
                                       lifetime_.guard([this] { handleScreenWake(); }));
@@ -175,12 +179,19 @@ void ActivityMonitor::start() {
   pollTick();
 }
 
-void ActivityMonitor::stop() {
-  TILEWICK_ASSERT_MAIN_THREAD(scheduler_);
+void ActivityMonitor::stopSampling() {
   pollTimer_.reset();
   globalKeyMonitor_.reset();
   sleepWakeObserver_.reset();
-  watch_.reset();
+}
+
+void ActivityMonitor::stop() {
+  TILEWICK_ASSERT_MAIN_THREAD(scheduler_);
+  stopSampling();
+  // A tick already posted still runs once; it must read the desktop, not a closed port.
+  if (watch_) {
+    scheduler_.post([released = std::shared_ptr<PresenceSubscription>(std::move(watch_))] {});
+  }
 }
 
 void ActivityMonitor::recordKeystrokeTick() {

@@ -65,6 +65,8 @@ class ActivityMonitor {
   static constexpr std::size_t kAppNameLength = 16;
 
  private:
+  // Stops the timer and the event sources but keeps watching the desktop.
+  void stopSampling();
   void recordKeystrokeTick();
   void handleScreenSleep();
   void handleScreenWake();

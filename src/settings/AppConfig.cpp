@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace tilewick {
@@ -20,8 +21,21 @@ constexpr double kMaximumOpacity = 1.0;
 constexpr size_t kMaximumRoomLength = 32;
 constexpr const char* kDefaultRoom = "main";
 
-bool isTrimmable(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+// White space and line breaks as users meet them: besides the ASCII ones, the no-break and
+// typographic spaces, the ideographic space an input method types, and the Unicode line and
+// paragraph separators, as UTF-8.
+constexpr std::string_view kTrimmable[] = {
+    " ", "\t", "\n", "\r", "\v", "\f",
+    "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004",
+    "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029",
+    "\u202F", "\u205F", "\u3000",
+};
+
+size_t trimmableLengthAt(std::string_view text, bool atEnd) {
+  for (std::string_view space : kTrimmable) {
+    if (atEnd ? text.ends_with(space) : text.starts_with(space)) return space.size();
+  }
+  return 0;
 }
 
 std::string lowercase(std::string text) {
@@ -53,11 +67,10 @@ double clampOpacity(double value) {
 }  // namespace
 
 std::string trimWhitespace(const std::string& text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && isTrimmable(text[begin])) ++begin;
-  while (end > begin && isTrimmable(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
+  std::string_view rest = text;
+  while (size_t length = trimmableLengthAt(rest, false)) rest.remove_prefix(length);
+  while (size_t length = trimmableLengthAt(rest, true)) rest.remove_suffix(length);
+  return std::string(rest);
 }
 
 std::string rectToString(const Rect& rect) {

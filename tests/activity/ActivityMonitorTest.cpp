@@ -272,6 +272,7 @@ TEST_F(ActivityMonitorTest, StartingTwiceKeepsOneOfEverything) {
   EXPECT_EQ(probes.keyMonitorCount(), 1u);
   EXPECT_EQ(probes.sleepWakeObserverCount(), 1u);
   EXPECT_EQ(probes.watchCount(), 1u);
+  EXPECT_EQ(probes.watchingBeganCount(), 1u) << "a restart keeps watching the desktop";
   EXPECT_TRUE(monitor.isRunning());
   betweenTicks();
   probes.pressKey();
@@ -285,7 +286,8 @@ TEST_F(ActivityMonitorTest, StartingTwiceKeepsOneOfEverything) {
   EXPECT_EQ(scheduler.activeTimerCount(), 0u);
   EXPECT_EQ(probes.keyMonitorCount(), 0u);
   EXPECT_EQ(probes.sleepWakeObserverCount(), 0u);
-  EXPECT_EQ(probes.watchCount(), 0u);
+  scheduler.runPending();
+  EXPECT_EQ(probes.watchCount(), 0u) << "let go once a tick already posted has run";
   const size_t count = handedOut.size();
   ticks(8);
   EXPECT_EQ(handedOut.size(), count);

@@ -12,7 +12,7 @@ class FakePresenceProbes::Subscription : public PresenceSubscription {
 };
 
 std::unique_ptr<PresenceSubscription> FakePresenceProbes::startWatching() {
-  ++watches_;
+  if (watches_++ == 0) ++watchingBegan_;
   return std::make_unique<Subscription>([this] { --watches_; });
 }
 

@@ -42,6 +42,8 @@ class FakePresenceProbes : public PresenceProbes {
   void displaysWake();
 
   size_t watchCount() const { return watches_; }
+  // How often the port went from not watching the desktop to watching it.
+  size_t watchingBeganCount() const { return watchingBegan_; }
   size_t keyMonitorCount() const { return keyMonitors_.size(); }
   size_t sleepWakeObserverCount() const { return sleepWake_.size(); }
 
@@ -67,6 +69,7 @@ class FakePresenceProbes : public PresenceProbes {
   // Never any input: as if the last one was long before the test began.
   std::array<double, 4> lastInput_{-1e7, -1e7, -1e7, -1e7};
   size_t watches_ = 0;
+  size_t watchingBegan_ = 0;
   std::list<std::function<void()>> keyMonitors_;
   std::list<SleepWake> sleepWake_;
 };

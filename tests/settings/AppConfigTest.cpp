@@ -76,6 +76,7 @@ TEST_F(AppConfigTest, ServerAddressReads) {
       {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
       {"https://a.example/%zz", kDefault},
       {"https://例え.jp", kDefault},
+      {"\u3000https://a.example/\u00A0\u2028", "https://a.example"},
   };
   for (const Case& c : cases) {
     store.write(AppConfig::serverKey, c.stored);

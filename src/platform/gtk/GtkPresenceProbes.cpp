@@ -50,13 +50,14 @@ class GtkPresenceProbes::Use : public PresenceSubscription {
   std::function<void()> onEnd_;
 };
 
-GtkPresenceProbes::GtkPresenceProbes() : watchingSince_(g_get_monotonic_time()) {}
+// Without an input source the idle clocks count from here. They start a second in the past
+// so that the first reading cannot pass for a key pressed just now.
+GtkPresenceProbes::GtkPresenceProbes() : watchingSince_(g_get_monotonic_time() - G_USEC_PER_SEC) {}
 
 GtkPresenceProbes::~GtkPresenceProbes() = default;
 
 void GtkPresenceProbes::acquire() {
   if (users_++ > 0) return;
-  watchingSince_ = g_get_monotonic_time();
   sources_ = std::make_unique<Sources>();
   if (auto name = x11DisplayName()) {
     X11PresenceWatcher::Events events;

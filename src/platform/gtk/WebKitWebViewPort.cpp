@@ -39,13 +39,9 @@ GtkWidget* namedLabel(const char* name, const std::string& text) {
   return label;
 }
 
-// Errors that mean "this load was replaced by another one" rather than "it failed".
+// The error that means "this load was replaced by another one" rather than "it failed".
 bool isCancellation(const GError* error) {
-  if (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) {
-    return true;
-  }
-  return error->domain == WEBKIT_POLICY_ERROR &&
-         error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE;
+  return error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED;
 }
 
 NavigationType navigationType(WebKitNavigationType type) {
@@ -122,6 +118,8 @@ void WebKitWebViewPort::buildWebView(const WebViewConfiguration& configuration) 
                                                            !configuration.mediaPlaysWithoutGesture);
   webkit_settings_set_user_agent(settings, configuration.userAgent.c_str());
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  // Without it the page has no getUserMedia at all, and no camera or microphone to ask for.
+  webkit_settings_set_enable_media_stream(settings, TRUE);
   GdkRGBA transparent{0, 0, 0, 0};
   webkit_web_view_set_background_color(webKitView(), &transparent);
 
@@ -203,8 +201,8 @@ void WebKitWebViewPort::connectSignals() {
 void WebKitWebViewPort::setEvents(WebViewEvents events) { events_ = std::move(events); }
 
 void WebKitWebViewPort::load(const std::string& url, double timeoutSeconds) {
-  currentLoadFailed_ = false;
-  currentLoadTimedOut_ = false;
+  // The flags belong to the load under way until this one starts (WEBKIT_LOAD_STARTED): a load
+  // asked for while the previous one is failing must not make that failure look finished.
   loadTimeout_ = SourceHandle(g_timeout_add_full(
       G_PRIORITY_DEFAULT, static_cast<guint>(std::lround(timeoutSeconds * 1000)),
       [](gpointer self) -> gboolean {
@@ -215,6 +213,12 @@ void WebKitWebViewPort::load(const std::string& url, double timeoutSeconds) {
       },
       this, nullptr));
   auto request = GObjectRef<WebKitURIRequest>::adopt(webkit_uri_request_new(url.c_str()));
+  // WebKitGTK offers no cache policy per request; these headers make the caches on the way,
+  // WebKit's own included, revalidate instead of answering from stored data.
+  if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request.get())) {
+    soup_message_headers_replace(headers, "Cache-Control", "no-cache");
+    soup_message_headers_replace(headers, "Pragma", "no-cache");
+  }
   webkit_web_view_load_request(webKitView(), request.get());
 }
 
@@ -343,9 +347,10 @@ void WebKitWebViewPort::handleLoadChanged(WebKitWebView*, WebKitLoadEvent event,
     port.committedUri_ = uri ? uri : "";
   }
   if (event != WEBKIT_LOAD_FINISHED) return;
-  port.loadTimeout_.reset();
-  // WebKitGTK reports a failed load as finished too; only a load that succeeded counts.
+  // WebKitGTK reports a failed load as finished too; only a load that succeeded counts. The
+  // timer may already guard the load that replaced the failed one.
   if (port.currentLoadFailed_) return;
+  port.loadTimeout_.reset();
   if (port.events_.onLoadFinished) port.events_.onLoadFinished();
 }
 
@@ -353,11 +358,21 @@ gboolean WebKitWebViewPort::handleLoadFailed(WebKitWebView*, WebKitLoadEvent eve
                                              GError* error, gpointer self) {
   auto& port = *static_cast<WebKitWebViewPort*>(self);
   port.currentLoadFailed_ = true;
-  if (event == WEBKIT_LOAD_COMMITTED) return FALSE;
+  // A failure after the page began to arrive leaves the covers as they are, and no stock
+  // error page replaces the campus.
+  if (event == WEBKIT_LOAD_COMMITTED) return TRUE;
+  // A superseded load says so after its successor was asked for: its timer is the successor's.
+  if (isCancellation(error)) {
+    if (!port.currentLoadTimedOut_ && port.events_.onProvisionalLoadFailed) {
+      port.events_.onProvisionalLoadFailed(LoadFailure{kLoadCancelledCode, error->message});
+    }
+    return TRUE;
+  }
   port.loadTimeout_.reset();
   if (port.currentLoadTimedOut_) return TRUE;
-  LoadFailure failure{isCancellation(error) ? kLoadCancelledCode : error->code, error->message};
-  if (port.events_.onProvisionalLoadFailed) port.events_.onProvisionalLoadFailed(failure);
+  if (port.events_.onProvisionalLoadFailed) {
+    port.events_.onProvisionalLoadFailed(LoadFailure{error->code, error->message});
+  }
   return TRUE;
 }
 
