@@ -2,6 +2,7 @@
 // through the "nativeApp" handler and jsonFromJavaScriptValue, exactly as in the client.
 
 #include "page/PageScriptResource.h"
+#include "platform/MainLoopTesting.h"
 #include "platform/gtk/GObjectHandles.h"
 #include "platform/gtk/JavaScriptValueConversion.h"
 
@@ -125,19 +126,6 @@ struct Harness {
     if (event == WEBKIT_LOAD_FINISHED) static_cast<Harness*>(self)->loadFinished = true;
   }
 };
-
-// Runs the main loop until done() holds or the time is up; answers done().
-template <typename Done>
-bool runUntil(Done done, int timeoutMs = 15000) {
-  const gint64 deadline = g_get_monotonic_time() + gint64{timeoutMs} * 1000;
-  // Wakes the loop regularly so the deadline is noticed even when nothing else happens.
-  SourceHandle ticker(g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr));
-  while (!done()) {
-    if (g_get_monotonic_time() >= deadline) return false;
-    g_main_context_iteration(nullptr, TRUE);
-  }
-  return true;
-}
 
 class PageScriptTest : public ::testing::Test {
  protected:

@@ -1,4 +1,5 @@
 #include "platform/gtk/WebKitWebViewPort.h"
+#include "platform/MainLoopTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -25,17 +26,6 @@ int closedLoopbackPort() {
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
   close(fd);
   return ntohs(address.sin_port);
-}
-
-template <typename Done>
-bool runUntil(Done done, int timeoutMs = 15000) {
-  const gint64 deadline = g_get_monotonic_time() + gint64{timeoutMs} * 1000;
-  SourceHandle ticker(g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr));
-  while (!done()) {
-    if (g_get_monotonic_time() >= deadline) return false;
-    g_main_context_iteration(nullptr, TRUE);
-  }
-  return true;
 }
 
 class WebKitWebViewPortTest : public ::testing::Test {
