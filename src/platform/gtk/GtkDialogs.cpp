@@ -1,5 +1,7 @@
 #include "platform/gtk/GtkDialogs.h"
 
+#include "platform/gtk/ApplicationIcon.h"
+
 #include <cmath>
 
 namespace tilewick {
@@ -12,6 +14,8 @@ struct WidgetDestroyer {
 using OwnedDialog = std::unique_ptr<GtkWidget, WidgetDestroyer>;
 
 int pixels(double value) { return static_cast<int>(std::lround(value)); }
+
+constexpr int kAlertIconSize = 64;
 
 }  // namespace
 
@@ -44,6 +48,12 @@ AlertResponse GtkDialogs::runAlert(const AlertDescription& alert) {
   OwnedDialog dialog(gtk_message_dialog_new(parent, flags, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s",
                                             alert.messageText.c_str()));
   gtk_window_set_title(GTK_WINDOW(dialog.get()), alert.title.c_str());
+  // Alerts carry the application's icon, as the desktop's own alerts carry theirs.
+  if (auto icon = applicationIcon(kAlertIconSize)) {
+    GtkWidget* image = gtk_image_new_from_pixbuf(icon.get());
+    gtk_widget_show(image);
+    g_object_set(dialog.get(), "image", image, nullptr);
+  }
   if (!alert.informativeText.empty()) {
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog.get()), "%s",
                                              alert.informativeText.c_str());
