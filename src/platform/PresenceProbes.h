@@ -55,9 +55,8 @@ class PresenceProbes {
   // Whether key presses of other applications can be observed one by one, so that
   // addKeyDownMonitor() will deliver them.
   virtual bool isAccessibilityTrusted() = 0;
-  // Calls `onKeyDown` on the main thread for every key press aimed at another application.
-  // Whether a held key's repeats count depends on the desktop: X11 reports each physical
-  // press once. Nothing when the desktop refuses.
+  // Calls `onKeyDown` on the main thread for every key press (auto-repeats included) aimed at
+  // another application. Nothing when the desktop refuses.
   virtual std::unique_ptr<PresenceSubscription> addKeyDownMonitor(
       std::function<void()> onKeyDown) = 0;
   // Calls `onSleep` when the displays go to sleep (blank) and `onWake` when they wake.

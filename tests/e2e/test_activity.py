@@ -153,6 +153,30 @@ class ActivityTest(ClientTestCase):
         self.assertIn("typing", {s["state"] for s in typing})
         self.assertEqual(typing[-1]["appName"], "code")
 
+    def test_a_held_key_counts_its_repeats(self):
+        # The watcher reads the keyboard's repeat rate once, when it starts watching.
+        run("xset", "r", "on")
+        run("xset", "r", "rate", "250", "20")  # first repeat after 0.25 s, then 20 a second
+        self.addCleanup(run, "xset", "r", "rate")
+        self.start_watching()
+        self.background("xmessage", "-name", "tilewick-test-editor", "editor")
+        window = wait_until(lambda: run("xdotool", "search", "--onlyvisible", "--classname",
+                                        "^tilewick-test-editor$", check=False).split(),
+                            what="the editor window")[0]
+        run("xdotool", "windowactivate", "--sync", window)
+        held_from = len(self.snapshots())
+        run("xdotool", "keydown", "x")
+        time.sleep(1.5)
+        run("xdotool", "keyup", "x")
+        time.sleep(1.5)  # the last pending keys are handed out
+        held = self.snapshots()[held_from:]
+        # One press and about 25 repeats.
+        self.assertGreater(sum(s["deltaKeys"] for s in held), 10)
+        after = len(self.snapshots())
+        time.sleep(1.5)
+        self.assertEqual(sum(s["deltaKeys"] for s in self.snapshots()[after:]), 0,
+                         "the repeats stop with the key")
+
     def test_recording_from_the_microphone_is_a_meeting(self):
         mark = self.start_watching()
         _, stop = self.background("pacat", "--record", "--device=" + SOURCE)

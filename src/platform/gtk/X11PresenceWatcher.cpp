@@ -1,5 +1,6 @@
 #include "platform/gtk/X11PresenceWatcher.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/scrnsaver.h>
@@ -161,6 +162,7 @@ void X11PresenceWatcher::selectEvents() {
       XIQueryVersion(display, &major, &minor) == Success) {
     unsigned char rawBits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(rawBits, XI_RawKeyPress);
+    XISetMask(rawBits, XI_RawKeyRelease);
     XISetMask(rawBits, XI_RawButtonPress);
     XISetMask(rawBits, XI_RawMotion);
     unsigned char deviceBits[XIMaskLen(XI_LASTEVENT)] = {};
@@ -170,6 +172,7 @@ void X11PresenceWatcher::selectEvents() {
                             {XIAllDevices, sizeof deviceBits, deviceBits}};
     rawEvents_ = XISelectEvents(display, root_, masks, 2) == Success;
     refreshScrollValuators();
+    readKeyRepeatControls();
   } else {
     xiOpcode_ = -1;
   }
@@ -183,6 +186,59 @@ void X11PresenceWatcher::selectEvents() {
                                             static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                                             handleConnectionReadable, this, nullptr));
   processPendingEvents();
+}
+
+void X11PresenceWatcher::handleKeyPress() {
+  noteInput(InputKind::Key);
+  // Key presses into the client's own windows are its own business, not presence elsewhere;
+  // only the idle clock notes them.
+  if (!frontmostIsOwn_ && events_.onForeignKeyPress) events_.onForeignKeyPress();
+}
+
+// Read once when watching begins: a round trip, never made while keys are pressed.
+void X11PresenceWatcher::readKeyRepeatControls() {
+  struct KeyboardFree {
+    void operator()(XkbDescPtr keyboard) const { XkbFreeKeyboard(keyboard, 0, True); }
+  };
+  std::unique_ptr<XkbDescRec, KeyboardFree> keyboard(XkbAllocKeyboard());
+  if (!keyboard) return;
+  const unsigned int which = XkbRepeatKeysMask | XkbPerKeyRepeatMask | XkbControlsEnabledMask;
+  if (XkbGetControls(display_.get(), which, keyboard.get()) != Success || !keyboard->ctrls) return;
+  const XkbControlsRec& controls = *keyboard->ctrls;
+  keyRepeatEnabled_ = (controls.enabled_ctrls & XkbRepeatKeysMask) != 0 &&
+                      controls.repeat_interval > 0;
+  keyRepeatDelayMs_ = controls.repeat_delay;
+  keyRepeatIntervalMs_ = controls.repeat_interval;
+  std::copy(std::begin(controls.per_key_repeat), std::end(controls.per_key_repeat),
+            perKeyRepeat_.begin());
+}
+
+bool X11PresenceWatcher::keyRepeats(int keycode) const {
+  if (!keyRepeatEnabled_ || keycode < 0 || keycode >= 256) return false;
+  return (perKeyRepeat_[static_cast<size_t>(keycode / 8)] & (1u << (keycode % 8))) != 0;
+}
+
+void X11PresenceWatcher::startKeyRepeat(int keycode) {
+  heldKeys_.erase(keycode);  // a press whose release went unseen
+  scheduleKeyRepeat(keycode, keyRepeatDelayMs_);
+}
+
+void X11PresenceWatcher::scheduleKeyRepeat(int keycode, int afterMilliseconds) {
+  using Repeat = CallbackBox<void()>;
+  SourceHandle& held = heldKeys_[keycode];
+  // Empty, or the repeat now running, which removes itself when it returns.
+  held.forget();
+  held = SourceHandle(g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(std::max(afterMilliseconds, 1)),
+      [](gpointer data) -> gboolean {
+        Repeat::from(data).function();
+        return G_SOURCE_REMOVE;
+      },
+      Repeat::make([this, keycode] {
+        handleKeyPress();
+        scheduleKeyRepeat(keycode, keyRepeatIntervalMs_);
+      }),
+      Repeat::destroy));
 }
 
 void X11PresenceWatcher::processPendingEvents() {
@@ -218,11 +274,14 @@ void X11PresenceWatcher::handleInputEvent(XGenericEventCookie& cookie) {
   XEventCookieData data(display_.get(), cookie);
   if (!data) return;
   switch (cookie.evtype) {
-    case XI_RawKeyPress:
-      noteInput(InputKind::Key);
-      // Key presses into the client's own windows are its own business, not presence
-      // elsewhere; only the idle clock notes them.
-      if (!frontmostIsOwn_ && events_.onForeignKeyPress) events_.onForeignKeyPress();
+    case XI_RawKeyPress: {
+      handleKeyPress();
+      const auto* raw = static_cast<const XIRawEvent*>(cookie.data);
+      if (keyRepeats(raw->detail)) startKeyRepeat(raw->detail);
+      break;
+    }
+    case XI_RawKeyRelease:
+      heldKeys_.erase(static_cast<const XIRawEvent*>(cookie.data)->detail);
       break;
     case XI_RawButtonPress: {
       const auto* raw = static_cast<const XIRawEvent*>(cookie.data);

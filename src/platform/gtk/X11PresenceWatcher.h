@@ -51,6 +51,11 @@ class X11PresenceWatcher {
   void handleEvent(XEvent& event);
   void handleInputEvent(XGenericEventCookie& cookie);
   void noteInput(InputKind kind) { lastInput_[static_cast<size_t>(kind)] = g_get_monotonic_time(); }
+  void handleKeyPress();
+  void readKeyRepeatControls();
+  bool keyRepeats(int keycode) const;
+  void startKeyRepeat(int keycode);
+  void scheduleKeyRepeat(int keycode, int afterMilliseconds);
   void refreshScrollValuators();
   void refreshActiveWindow();
   void followActiveWindow(Window window);
@@ -72,6 +77,13 @@ class X11PresenceWatcher {
   Atom utf8StringAtom_;
   // Monotonic microseconds of the last input of each kind.
   std::array<gint64, 4> lastInput_{};
+  // The server repeats a held key without raw events; the repeats are counted here at the
+  // keyboard's own rate, while the key is down.
+  bool keyRepeatEnabled_ = false;
+  int keyRepeatDelayMs_ = 0;
+  int keyRepeatIntervalMs_ = 0;
+  std::array<unsigned char, 32> perKeyRepeat_{};
+  std::map<int, SourceHandle> heldKeys_;
   // Per slave device, the valuators that scroll.
   std::map<int, std::set<int>> scrollValuators_;
   Window activeWindow_ = None;
