@@ -1,6 +1,6 @@
 #include "activity/ActivityMonitor.h"
 
-#include "activity/UnicodeText.h"
+#include "platform/UnicodeText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,22 +2,14 @@
 
 #include "page/DataUrl.h"
 #include "page/PageScriptResource.h"
+#include "platform/UnicodeText.h"
 
 #include <cmath>
 
 namespace tilewick {
 namespace {
 
-const Color kRootBackground{0.176, 0.169, 0.263, 1.0};
-
 std::string boolText(bool value) { return value ? "true" : "false"; }
-
-std::string asciiLowercase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 // The host of an address in lower case; nothing when it has none.
 std::optional<std::string> hostOf(const std::string& address) {
@@ -321,7 +313,7 @@ void CampusWebViewController::applyNativePrefsPatch(const JsonValue& patch) {
   bool serverChanged = false;
   if (auto server = textMember(patch, "serverURL")) {
     const std::string before = config_.serverURL();
-    config_.setServerURL(trimWhitespace(*server));
+    config_.setServerURL(trimWhitespaceAndNewlines(*server));
     serverChanged = config_.serverURL() != before;
   }
   pushNativePrefs();

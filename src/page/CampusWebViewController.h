@@ -68,6 +68,8 @@ class CampusWebViewController {
   static constexpr const char* kUserAgent =
       "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
       "Tilewick/7.1 Safari/605.1.15";
+  // The page host's colour under the page, which the window shares.
+  static constexpr Color kRootBackground{0.176, 0.169, 0.263, 1.0};
   static constexpr double kLoadTimeoutSeconds = 20;
   static constexpr double kOverlayFadeSeconds = 0.24;
   // Bounds of the activity thresholds the page may set, in seconds.

@@ -1,12 +1,13 @@
 #include "settings/AppConfig.h"
 
+#include "platform/UnicodeText.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <string_view>
 #include <vector>
 
 namespace tilewick {
@@ -21,31 +22,8 @@ constexpr double kMaximumOpacity = 1.0;
 constexpr size_t kMaximumRoomLength = 32;
 constexpr const char* kDefaultRoom = "main";
 
-// White space and line breaks as users meet them: besides the ASCII ones, the no-break and
-// typographic spaces, the ideographic space an input method types, and the Unicode line and
-// paragraph separators, as UTF-8.
-constexpr std::string_view kTrimmable[] = {
-    " ", "\t", "\n", "\r", "\v", "\f",
-    "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004",
-    "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029",
-    "\u202F", "\u205F", "\u3000",
-};
-
-size_t trimmableLengthAt(std::string_view text, bool atEnd) {
-  for (std::string_view space : kTrimmable) {
-    if (atEnd ? text.ends_with(space) : text.starts_with(space)) return space.size();
-  }
-  return 0;
-}
-
-std::string lowercase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 std::optional<double> parseNumber(const std::string& text) {
-  std::string trimmed = trimWhitespace(text);
+  std::string trimmed = trimWhitespaceAndNewlines(text);
   if (trimmed.empty()) return std::nullopt;
   char* end = nullptr;
   double value = std::strtod(trimmed.c_str(), &end);
@@ -65,13 +43,6 @@ double clampOpacity(double value) {
 }
 
 }  // namespace
-
-std::string trimWhitespace(const std::string& text) {
-  std::string_view rest = text;
-  while (size_t length = trimmableLengthAt(rest, false)) rest.remove_prefix(length);
-  while (size_t length = trimmableLengthAt(rest, true)) rest.remove_suffix(length);
-  return std::string(rest);
-}
 
 std::string rectToString(const Rect& rect) {
   return "{{" + formatNumber(rect.x) + ", " + formatNumber(rect.y) + "}, {" +
@@ -111,14 +82,14 @@ AppConfig::AppConfig(SettingsStore& store, ServerEndpoints endpoints, std::strin
 std::string AppConfig::serverURL() const {
   auto stored = store_.read(serverKey);
   if (!stored) return defaultServerURL();
-  std::string trimmed = trimWhitespace(*stored);
+  std::string trimmed = trimWhitespaceAndNewlines(*stored);
   if (trimmed.empty() || !Url::parse(trimmed)) return defaultServerURL();
   if (trimmed.back() == '/') trimmed.pop_back();
   return trimmed;
 }
 
 void AppConfig::setServerURL(const std::string& value) {
-  std::string trimmed = trimWhitespace(value);
+  std::string trimmed = trimWhitespaceAndNewlines(value);
   if (trimmed.empty()) {
     store_.remove(serverKey);
     return;
@@ -130,7 +101,7 @@ void AppConfig::setServerURL(const std::string& value) {
 std::string AppConfig::roomID() const {
   auto stored = store_.read(roomKey);
   if (!stored) return kDefaultRoom;
-  std::string trimmed = trimWhitespace(*stored);
+  std::string trimmed = trimWhitespaceAndNewlines(*stored);
   if (trimmed.empty()) return kDefaultRoom;
   return sanitizeRoom(trimmed);
 }
@@ -223,7 +194,7 @@ Url AppConfig::buildCampusURL(const std::optional<std::string>& room,
 bool AppConfig::readBoolean(const char* key, bool whenAbsent) const {
   auto stored = store_.read(key);
   if (!stored) return whenAbsent;
-  std::string text = lowercase(trimWhitespace(*stored));
+  std::string text = asciiLowercase(trimWhitespaceAndNewlines(*stored));
   if (text == "true" || text == "yes") return true;
   if (text == "false" || text == "no") return false;
   // Numbers read the way a boolean setting always has: anything but zero is true. Text that

@@ -84,7 +84,4 @@ std::string rectToString(const Rect& rect);
 // Reads the first four numbers of the text as x, y, width and height; missing ones read as 0.
 Rect rectFromString(const std::string& text);
 
-// Text with white space and line breaks removed from both ends.
-std::string trimWhitespace(const std::string& text);
-
 }  // namespace tilewick

@@ -29,7 +29,7 @@ CampusWindowController::CampusWindowController(Platform& platform, AppConfig& co
     : platform_(platform), config_(config) {
   webViewController_ = std::make_unique<CampusWebViewController>(platform_, config_);
   window_ = platform_.createWindow();
-  window_->configure(WindowAppearance{"Tilewick", Color{0.176, 0.169, 0.263, 1.0}, true});
+  window_->configure(WindowAppearance{"Tilewick", CampusWebViewController::kRootBackground, true});
   window_->setMinimumSize(kMinimumFullWidth, kMinimumFullHeight);
   window_->setFrame(Rect{0, 0, kInitialWidth, kInitialHeight}, false);
   webViewController_->loadView();

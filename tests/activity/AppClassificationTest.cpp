@@ -1,5 +1,5 @@
 #include "activity/ActivityMonitor.h"
-#include "activity/UnicodeText.h"
+#include "platform/UnicodeText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "activity/UnicodeText.h"
+#include "platform/UnicodeText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -105,7 +105,7 @@ struct GraphemeRange {
 };
 
 constexpr GraphemeRange kGraphemeRanges[] = {
-#include "activity/GraphemeBreakTable.inc"
+#include "platform/GraphemeBreakTable.inc"
 };
 
 struct GraphemeProperties {
@@ -207,6 +207,11 @@ std::string firstGraphemeClusters(std::string_view text, std::size_t count) {
     at += decoded.length;
   }
   return result;
+}
+
+std::string asciiLowercase(std::string text) {
+  for (char& c : text) c = asciiLower(c);
+  return text;
 }
 
 bool containsIgnoringAsciiCase(std::string_view text, std::string_view needle) {

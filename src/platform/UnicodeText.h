@@ -6,8 +6,8 @@
 
 namespace tilewick {
 
-// Text helpers for application names, which come from window properties and desktop entries
-// and may be any UTF-8 (or not valid UTF-8 at all).
+// Text helpers for text from outside the client (settings, the page, window properties,
+// desktop entries), which may be any UTF-8 (or not valid UTF-8 at all).
 
 // Removes white space and line breaks (every code point with the Unicode White_Space
 // property) at both ends.
@@ -21,5 +21,8 @@ std::string firstGraphemeClusters(std::string_view text, std::size_t count);
 // Whether `text` contains `needle` without regard to letter case. The needle is ASCII; since a
 // UTF-8 multi-byte sequence never contains an ASCII byte, a byte-wise ASCII fold is exact.
 bool containsIgnoringAsciiCase(std::string_view text, std::string_view needle);
+
+// The text with its ASCII letters in lower case; every other byte stays as it is.
+std::string asciiLowercase(std::string text);
 
 }  // namespace tilewick
