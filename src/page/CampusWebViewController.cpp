@@ -66,6 +66,12 @@ void CampusWebViewController::loadView() {
   webView_->setLoadingOverlayVisible(true);
   webView_->setLoadingSpinnerRunning(true);
   webView_->setErrorOverlayVisible(false);
+  followScreenState();
+}
+
+void CampusWebViewController::followScreenState() {
+  pageVisibility_ = std::make_unique<PageVisibility>(platform_.screenState(), *webView_);
+  pageVisibility_->start();
 }
 
 void CampusWebViewController::viewDidLoad() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "activity/ActivityMonitor.h"
+#include "page/PageVisibility.h"
 #include "platform/Lifetime.h"
 #include "platform/Platform.h"
 #include "platform/Url.h"
@@ -96,6 +97,8 @@ class CampusWebViewController {
   void saveDataURLImage(const std::string& filename, const std::string& dataUrl);
   void evaluate(const std::string& script);
   void pushNativeActivity(const NativeActivitySnapshot& snapshot);
+  // Hides the page from the engine while nobody can see the screen.
+  void followScreenState();
 
   Platform& platform_;
   AppConfig& config_;
@@ -105,6 +108,7 @@ class CampusWebViewController {
   bool triedFallbackHost_ = false;
   bool pageReady_ = false;
   std::unique_ptr<ActivityMonitor> activityMonitor_;
+  std::unique_ptr<PageVisibility> pageVisibility_;
   LaunchAtLoginManager launchAtLogin_;
   Lifetime lifetime_;
 };

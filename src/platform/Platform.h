@@ -9,6 +9,7 @@
 #include "platform/MenuBar.h"
 #include "platform/PresenceProbes.h"
 #include "platform/Scheduler.h"
+#include "platform/ScreenState.h"
 #include "platform/SettingsStore.h"
 #include "platform/StatusItem.h"
 #include "platform/WebView.h"
@@ -29,6 +30,7 @@ class Platform {
   virtual Displays& displays() = 0;
   virtual Desktop& desktop() = 0;
   virtual PresenceProbes& presenceProbes() = 0;
+  virtual ScreenState& screenState() = 0;
   virtual std::unique_ptr<Window> createWindow() = 0;
   virtual std::unique_ptr<WebView> createWebView(const WebViewConfiguration& configuration) = 0;
   virtual MenuBar& menuBar() = 0;

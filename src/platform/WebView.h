@@ -110,6 +110,12 @@ class WebView {
   virtual void setLoadingStatusText(const std::string& text) = 0;
   virtual void setErrorOverlayVisible(bool visible) = 0;
   virtual void setErrorMessage(const std::string& text) = 0;
+
+  // Whether the page is shown to the engine. A hidden page draws no frames, its animation
+  // frames stop and its timers slow down, and its document reports "hidden"; the view keeps its
+  // place and size in the window, and scripts still run. A minimised or hidden window already
+  // hides the page whatever is set here.
+  virtual void setPageVisible(bool visible) = 0;
 };
 
 }  // namespace tilewick

@@ -9,6 +9,39 @@ void FakeWindow::center() {
   currentFrame.y = area.y + (area.height - currentFrame.height) / 2;
 }
 
+namespace {
+
+class FakeObservation : public PresenceSubscription {
+ public:
+  explicit FakeObservation(std::function<void()> onEnd) : onEnd_(std::move(onEnd)) {}
+  ~FakeObservation() override { onEnd_(); }
+
+ private:
+  std::function<void()> onEnd_;
+};
+
+}  // namespace
+
+std::unique_ptr<PresenceSubscription> FakeScreenState::observe(std::function<void()> onChange) {
+  auto entry = observers_.insert(observers_.end(), std::move(onChange));
+  return std::make_unique<FakeObservation>([this, entry] { observers_.erase(entry); });
+}
+
+void FakeScreenState::setLocked(bool value) {
+  locked = value;
+  notify();
+}
+
+void FakeScreenState::setAsleep(bool value) {
+  asleep = value;
+  notify();
+}
+
+void FakeScreenState::notify() {
+  auto observers = observers_;
+  for (auto& observer : observers) observer();
+}
+
 std::unique_ptr<Window> FakePlatform::createWindow() {
   auto window = std::make_unique<FakeWindow>();
   windows.push_back(window.get());

@@ -6,6 +6,7 @@
 #include "fake/FakeShellPorts.h"
 #include "platform/Platform.h"
 
+#include <list>
 #include <map>
 #include <optional>
 #include <set>
@@ -163,6 +164,10 @@ class FakeWebView : public WebView {
   void setLoadingStatusText(const std::string& text) override { loadingStatusText = text; }
   void setErrorOverlayVisible(bool visible) override { errorOverlayVisible = visible; }
   void setErrorMessage(const std::string& text) override { errorMessage = text; }
+  void setPageVisible(bool visible) override {
+    pageVisible = visible;
+    history.push_back(visible ? "page shown" : "page hidden");
+  }
 
   // Ends a running fade the way the engine would.
   void finishFade() {
@@ -189,6 +194,27 @@ class FakeWebView : public WebView {
   std::string loadingStatusText;
   bool errorOverlayVisible = false;
   std::string errorMessage;
+  bool pageVisible = true;
+};
+
+// The lock and the displays as the test sets them; lock(), sleep() and their opposites tell
+// the observers as a desktop would.
+class FakeScreenState : public ScreenState {
+ public:
+  std::unique_ptr<PresenceSubscription> observe(std::function<void()> onChange) override;
+  bool isScreenLocked() override { return observers_.empty() ? false : locked; }
+  bool areDisplaysAsleep() override { return observers_.empty() ? false : asleep; }
+
+  void setLocked(bool value);
+  void setAsleep(bool value);
+  size_t observerCount() const { return observers_.size(); }
+
+  bool locked = false;
+  bool asleep = false;
+
+ private:
+  void notify();
+  std::list<std::function<void()>> observers_;
 };
 
 class FakeApplication : public Application {
@@ -213,6 +239,7 @@ class FakePlatform : public Platform {
   Displays& displays() override { return displaysFake; }
   Desktop& desktop() override { return desktopFake; }
   PresenceProbes& presenceProbes() override { return presenceFake; }
+  ScreenState& screenState() override { return screenFake; }
   std::unique_ptr<Window> createWindow() override;
   std::unique_ptr<WebView> createWebView(const WebViewConfiguration& configuration) override;
   MenuBar& menuBar() override { return menuBarFake; }
@@ -227,6 +254,7 @@ class FakePlatform : public Platform {
   FakeDisplays displaysFake;
   FakeDesktop desktopFake;
   FakePresenceProbes presenceFake{schedulerFake};
+  FakeScreenState screenFake;
   std::vector<FakeWindow*> windows;
   std::vector<FakeWebView*> webViews;
   FakeMenuBar menuBarFake;

@@ -10,6 +10,7 @@
 #include "platform/gtk/GtkPresenceProbes.h"
 #include "platform/gtk/GioFileSystem.h"
 #include "platform/gtk/GtkScheduler.h"
+#include "platform/gtk/GtkScreenState.h"
 #include "platform/gtk/KeyFileSettingsStore.h"
 
 namespace tilewick {
@@ -24,6 +25,7 @@ class GtkPlatform : public Platform {
   Displays& displays() override { return displays_; }
   Desktop& desktop() override { return desktop_; }
   PresenceProbes& presenceProbes() override { return presenceProbes_; }
+  ScreenState& screenState() override { return screenState_; }
   std::unique_ptr<Window> createWindow() override;
   std::unique_ptr<WebView> createWebView(const WebViewConfiguration& configuration) override;
   Dialogs& dialogs() override { return dialogs_; }
@@ -41,6 +43,7 @@ class GtkPlatform : public Platform {
   GdkDisplays displays_;
   GtkDesktop desktop_;
   GtkPresenceProbes presenceProbes_;
+  GtkScreenState screenState_;
   GtkDialogs dialogs_;
   GtkMenuBarPort menuBar_;
   GtkEditingTarget editingTarget_;

@@ -129,6 +129,7 @@ void ScreenLockProbe::handleNameVanished(GDBusConnection*, const gchar*, gpointe
   auto* saver = static_cast<ScreenSaver*>(data);
   saver->answered = false;
   saver->active = false;
+  saver->owner->reportChange();
 }
 
 void ScreenLockProbe::handleGetActive(GObject* source, GAsyncResult* result, gpointer data) {
@@ -141,6 +142,7 @@ void ScreenLockProbe::handleGetActive(GObject* source, GAsyncResult* result, gpo
   g_variant_get(reply.get(), "(b)", &active);
   saver->answered = true;
   saver->active = active != FALSE;
+  saver->owner->reportChange();
 }
 
 void ScreenLockProbe::handleActiveChanged(GDBusConnection*, const gchar*, const gchar*,
@@ -152,6 +154,7 @@ void ScreenLockProbe::handleActiveChanged(GDBusConnection*, const gchar*, const 
   g_variant_get(parameters, "(b)", &active);
   saver->answered = true;
   saver->active = active != FALSE;
+  saver->owner->reportChange();
 }
 
 void ScreenLockProbe::findLogindSession() {
@@ -204,6 +207,7 @@ void ScreenLockProbe::handleLockedHint(GObject* source, GAsyncResult* result, gp
   g_variant_get(reply.get(), "(v)", &boxed);
   GVariantPtr value(boxed);
   probe->lockedHint_ = booleanInVariant(value.get()).value_or(false);
+  probe->reportChange();
 }
 
 void ScreenLockProbe::handleSessionPropertiesChanged(GDBusConnection*, const gchar*, const gchar*,
@@ -215,6 +219,7 @@ void ScreenLockProbe::handleSessionPropertiesChanged(GDBusConnection*, const gch
   GVariantPtr hint(g_variant_lookup_value(changed.get(), "LockedHint", G_VARIANT_TYPE_BOOLEAN));
   if (hint) {
     probe->lockedHint_ = booleanInVariant(hint.get()).value_or(false);
+    probe->reportChange();
     return;
   }
   GVariantPtr invalidated(g_variant_get_child_value(parameters, 2));

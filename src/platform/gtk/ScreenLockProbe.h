@@ -4,6 +4,7 @@
 
 #include <gio/gio.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ class ScreenLockProbe {
   ScreenLockProbe& operator=(const ScreenLockProbe&) = delete;
 
   bool locked() const;
+  // Called after an answer or signal that may have changed locked().
+  void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 
  private:
   struct ScreenSaver {
@@ -54,6 +57,9 @@ class ScreenLockProbe {
   void watchScreenSavers();
   void findLogindSession();
   void requestLockedHint();
+  void reportChange() const {
+    if (onChange_) onChange_();
+  }
 
   GObjectRef<GCancellable> cancellable_;
   GObjectRef<GDBusConnection> sessionBus_;
@@ -62,6 +68,7 @@ class ScreenLockProbe {
   std::string sessionPath_;
   guint sessionSignalId_ = 0;
   bool lockedHint_ = false;
+  std::function<void()> onChange_;
 };
 
 }  // namespace tilewick

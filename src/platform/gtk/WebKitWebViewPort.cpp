@@ -335,6 +335,18 @@ void WebKitWebViewPort::setErrorMessage(const std::string& text) {
   gtk_label_set_text(GTK_LABEL(errorMessageLabel_), text.c_str());
 }
 
+// The engine takes a page as seen while its view is mapped in a window that is neither hidden
+// nor minimised. Unmapping the view alone hides the page and leaves the window, the covers and
+// the view's size as they are; the child-visible flag does that without a new layout, and a
+// show_all() of the window cannot undo it.
+void WebKitWebViewPort::setPageVisible(bool visible) {
+  GtkWidget* view = webView_.get();
+  if (visible == static_cast<bool>(gtk_widget_get_child_visible(view))) return;
+  if (!visible) focusBeforeHiding_ = gtk_widget_is_focus(view);
+  gtk_widget_set_child_visible(view, visible);
+  if (visible && focusBeforeHiding_) gtk_widget_grab_focus(view);
+}
+
 void WebKitWebViewPort::handleLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto& port = *static_cast<WebKitWebViewPort*>(self);
   if (event == WEBKIT_LOAD_STARTED) {

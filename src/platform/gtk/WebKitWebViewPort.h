@@ -32,6 +32,7 @@ class WebKitWebViewPort : public WebView {
   void setLoadingStatusText(const std::string& text) override;
   void setErrorOverlayVisible(bool visible) override;
   void setErrorMessage(const std::string& text) override;
+  void setPageVisible(bool visible) override;
 
   GtkWidget* widget() const { return root_.get(); }
   WebKitWebView* webKitView() const { return WEBKIT_WEB_VIEW(webView_.get()); }
@@ -85,6 +86,8 @@ class WebKitWebViewPort : public WebView {
   // names a load that has only been requested, while the old document still runs.
   std::string committedUri_;
   bool currentLoadTimedOut_ = false;
+  // The page had the keyboard focus when it was hidden, and gets it back when shown.
+  bool focusBeforeHiding_ = false;
 };
 
 }  // namespace tilewick

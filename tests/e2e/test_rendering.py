@@ -1,0 +1,69 @@
+"""Nobody sees a locked screen or blanked displays, so the page is hidden from the engine then
+(no frames, slow timers, document.visibilityState "hidden") and shown again at once after.
+
+Besides the session of session.py these tests need a screen locker on the session bus;
+setUpModule starts the stand-in (screensaver_service.py).
+"""
+
+import os
+import unittest
+
+import test_activity
+from harness import CampusServer, ClientTestCase, run, wait_until
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def setUpModule():
+    try:
+        test_activity.start_screensaver()
+    except Exception:
+        test_activity.tearDownModule()
+        raise
+
+
+def tearDownModule():
+    test_activity.tearDownModule()
+
+
+class PageVisibilityTest(ClientTestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = CampusServer(root=os.path.join(HERE, "visibility_site"))
+
+    def states(self, mark=0):
+        return [r["args"][0] for r in self.server.records("visibility")][mark:]
+
+    def wait_for_state(self, mark, state):
+        wait_until(lambda: state in self.states(mark), timeout=30,
+                   what="the page to become " + state + " (seen: %s)" % self.states(mark))
+        return len(self.states())
+
+    def test_locking_the_screen_hides_the_page_even_with_the_monitor_off(self):
+        mark = len(self.states())
+        self.start_client({"Tilewick.ActivityMonitorEnabled": "false"})
+        mark = self.wait_for_state(mark, "visible")
+        self.addCleanup(test_activity.set_screensaver_active, False)
+        test_activity.set_screensaver_active(True)
+        mark = self.wait_for_state(mark, "hidden")
+        test_activity.set_screensaver_active(False)
+        self.wait_for_state(mark, "visible")
+
+    def test_blanked_displays_hide_the_page_while_snapshots_go_on(self):
+        mark = len(self.states())
+        activity_mark = len(self.server.records("activity"))
+        self.start_client()
+        mark = self.wait_for_state(mark, "visible")
+        self.addCleanup(run, "xset", "s", "reset")
+        run("xset", "s", "activate")
+        mark = self.wait_for_state(mark, "hidden")
+        wait_until(lambda: ["hidden", True] in [r["args"] for r in
+                                                self.server.records("activity")[activity_mark:]],
+                   timeout=30, what="a snapshot of the locked screen in the hidden page")
+        run("xset", "s", "reset")
+        self.wait_for_state(mark, "visible")
+
+
+if __name__ == "__main__":
+    unittest.main()
