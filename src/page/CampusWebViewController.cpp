@@ -2,6 +2,7 @@
 
 #include "page/DataUrl.h"
 #include "page/PageScriptResource.h"
+#include "page/RenderingPath.h"
 #include "platform/UnicodeText.h"
 
 #include <cmath>
@@ -55,6 +56,8 @@ void CampusWebViewController::loadView() {
   configuration.storageName = "tilewick";
   configuration.developerExtras = true;
   configuration.mediaPlaysWithoutGesture = true;
+  configuration.hardwareAcceleration =
+      renderingPathFromEnvironment(platform_.graphicsStack()).hardwareAcceleration;
   configuration.background = kRootBackground;
   configuration.loadingTitle = "Tilewick";
   configuration.errorTitle = "无法连接到像素园区服务器";

@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Displays.h"
 #include "platform/FileSystem.h"
+#include "platform/GraphicsStack.h"
 #include "platform/EditingTarget.h"
 #include "platform/MenuBar.h"
 #include "platform/PresenceProbes.h"
@@ -31,6 +32,7 @@ class Platform {
   virtual Desktop& desktop() = 0;
   virtual PresenceProbes& presenceProbes() = 0;
   virtual ScreenState& screenState() = 0;
+  virtual GraphicsStack& graphicsStack() = 0;
   virtual std::unique_ptr<Window> createWindow() = 0;
   virtual std::unique_ptr<WebView> createWebView(const WebViewConfiguration& configuration) = 0;
   virtual MenuBar& menuBar() = 0;

@@ -18,6 +18,8 @@ struct WebViewConfiguration {
   std::string storageName;
   bool developerExtras = true;
   bool mediaPlaysWithoutGesture = true;
+  // Composite pages with OpenGL (true) or paint them without compositing.
+  bool hardwareAcceleration = true;
   Color background;
   // Texts of the two covers.
   std::string loadingTitle;

@@ -197,6 +197,16 @@ class FakeWebView : public WebView {
   bool pageVisible = true;
 };
 
+class FakeGraphicsStack : public GraphicsStack {
+ public:
+  GraphicsDriver openGLDriver() override {
+    ++askCount;
+    return driver;
+  }
+  GraphicsDriver driver = GraphicsDriver::Hardware;
+  int askCount = 0;
+};
+
 // The lock and the displays as the test sets them; lock(), sleep() and their opposites tell
 // the observers as a desktop would.
 class FakeScreenState : public ScreenState {
@@ -240,6 +250,7 @@ class FakePlatform : public Platform {
   Desktop& desktop() override { return desktopFake; }
   PresenceProbes& presenceProbes() override { return presenceFake; }
   ScreenState& screenState() override { return screenFake; }
+  GraphicsStack& graphicsStack() override { return graphicsFake; }
   std::unique_ptr<Window> createWindow() override;
   std::unique_ptr<WebView> createWebView(const WebViewConfiguration& configuration) override;
   MenuBar& menuBar() override { return menuBarFake; }
@@ -255,6 +266,7 @@ class FakePlatform : public Platform {
   FakeDesktop desktopFake;
   FakePresenceProbes presenceFake{schedulerFake};
   FakeScreenState screenFake;
+  FakeGraphicsStack graphicsFake;
   std::vector<FakeWindow*> windows;
   std::vector<FakeWebView*> webViews;
   FakeMenuBar menuBarFake;

@@ -6,6 +6,7 @@
 #include "platform/gtk/GtkDesktop.h"
 #include "platform/gtk/GtkDialogs.h"
 #include "platform/gtk/GtkEditingTarget.h"
+#include "platform/gtk/GtkGraphicsStack.h"
 #include "platform/gtk/GtkMenuBarPort.h"
 #include "platform/gtk/GtkPresenceProbes.h"
 #include "platform/gtk/GioFileSystem.h"
@@ -26,6 +27,7 @@ class GtkPlatform : public Platform {
   Desktop& desktop() override { return desktop_; }
   PresenceProbes& presenceProbes() override { return presenceProbes_; }
   ScreenState& screenState() override { return screenState_; }
+  GraphicsStack& graphicsStack() override { return graphicsStack_; }
   std::unique_ptr<Window> createWindow() override;
   std::unique_ptr<WebView> createWebView(const WebViewConfiguration& configuration) override;
   Dialogs& dialogs() override { return dialogs_; }
@@ -44,6 +46,7 @@ class GtkPlatform : public Platform {
   GtkDesktop desktop_;
   GtkPresenceProbes presenceProbes_;
   GtkScreenState screenState_;
+  GtkGraphicsStack graphicsStack_;
   GtkDialogs dialogs_;
   GtkMenuBarPort menuBar_;
   GtkEditingTarget editingTarget_;

@@ -120,6 +120,9 @@ void WebKitWebViewPort::buildWebView(const WebViewConfiguration& configuration) 
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   // Without it the page has no getUserMedia at all, and no camera or microphone to ask for.
   webkit_settings_set_enable_media_stream(settings, TRUE);
+  webkit_settings_set_hardware_acceleration_policy(
+      settings, configuration.hardwareAcceleration ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                                   : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   GdkRGBA transparent{0, 0, 0, 0};
   webkit_web_view_set_background_color(webKitView(), &transparent);
 
