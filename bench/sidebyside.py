@@ -20,7 +20,7 @@ client's ratios to Chromium and to the bare host.
 
 The hosts get the engine's defaults: the test session's WEBKIT_DISABLE_COMPOSITING_MODE and
 LIBGL_ALWAYS_SOFTWARE are removed. --variant NAME=VAR=VALUE adds the client once more with an
-environment variable set (e.g. --variant gpu=TILEWICK_RENDERING=gpu).
+environment set (e.g. --variant gpu=TILEWICK_RENDERING=gpu).
 
 A benchmark, never a test: nothing here passes or fails on a figure.
 """
@@ -417,7 +417,8 @@ def main():
     parser.add_argument("--states", default=",".join(STATES))
     parser.add_argument("--hosts", default="tilewick,chromium,bare")
     parser.add_argument("--variant", action="append", default=[],
-                        help="NAME=VARIABLE=VALUE: the client once more with that environment")
+                        help="NAME=VARIABLE=VALUE[,VARIABLE=VALUE]: the client once more with "
+                             "that environment")
     options = parser.parse_args()
     if options.quick:
         options.rounds, options.window, options.settle = 1, 4, 1.5
@@ -436,9 +437,10 @@ def main():
         elif name == "bare":
             makers[name] = lambda url: BareHost(url, build_dir)
     for variant in options.variant:
-        name, variable, value = variant.split("=", 2)
+        name, assignments = variant.split("=", 1)
+        environment = dict(pair.split("=", 1) for pair in assignments.split(","))
         makers[name] = (lambda n, env: lambda url: Tilewick(url, build_dir, n, env))(
-            name, {variable: value})
+            name, environment)
     hosts = list(makers)
 
     test_activity.setUpModule()

@@ -99,6 +99,8 @@
   }
 
   function drawMap() {
+    // The mini window shows only the widget: the map is hidden there and not drawn.
+    if (state.mini) return;
     const canvas = $('mapCanvas');
     const context = canvas.getContext('2d');
     const palette = PALETTES[state.map];

@@ -123,8 +123,13 @@ void WebKitWebViewPort::buildWebView(const WebViewConfiguration& configuration) 
   webkit_settings_set_hardware_acceleration_policy(
       settings, configuration.hardwareAcceleration ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
                                                    : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  GdkRGBA transparent{0, 0, 0, 0};
-  webkit_web_view_set_background_color(webKitView(), &transparent);
+  // Until the page paints, the host's colour shows. The view paints that colour itself, opaque,
+  // rather than leaving itself transparent over the window's: the window shows the same
+  // colour either way, and an opaque page is copied to the screen instead of being blended
+  // over what lies beneath on every frame.
+  GdkRGBA background{configuration.background.red, configuration.background.green,
+                     configuration.background.blue, 1.0};
+  webkit_web_view_set_background_color(webKitView(), &background);
 
   gtk_container_add(GTK_CONTAINER(root_.get()), webView_.get());
   gtk_widget_show(webView_.get());
