@@ -193,6 +193,7 @@ class FakeWebView : public WebView {
 
 class FakeApplication : public Application {
  public:
+  void describeCommandLine(const CommandLineDescription& value) override { commandLine = value; }
   int run(int, char**, ApplicationEvents value) override {
     events = std::move(value);
     return 0;
@@ -200,6 +201,7 @@ class FakeApplication : public Application {
   void activate() override { ++activateCount; }
   void quit() override { ++quitCount; }
   ApplicationEvents events;
+  CommandLineDescription commandLine;
   int activateCount = 0;
   int quitCount = 0;
 };

@@ -376,14 +376,21 @@
     if (document.activeElement !== form.elements.roomID) set('roomID', (input, value) => { input.value = String(value); });
     if (document.activeElement !== form.elements.serverURL) set('serverURL', (input, value) => { input.value = String(value); });
 
+    if (typeof prefs.defaultServerURL === 'string') form.elements.serverURL.placeholder = prefs.defaultServerURL;
+
+    // What the form cannot change, in words.
     const readout = $('prefsReadout');
     readout.textContent = '';
-    for (const [key, value] of Object.entries(prefs)) {
-      const term = document.createElement('dt');
-      term.textContent = key;
-      const detail = document.createElement('dd');
-      detail.textContent = JSON.stringify(value);
-      readout.append(term, detail);
+    const facts = [
+      ['默认服务器', typeof prefs.defaultServerURL === 'string' && prefs.defaultServerURL ? prefs.defaultServerURL : '—'],
+      ['键盘计数', prefs.accessibilityTrusted === true ? '可用' : '不可用（没有可读取按键的来源）'],
+    ];
+    for (const [term, detail] of facts) {
+      const dt = document.createElement('dt');
+      dt.textContent = term;
+      const dd = document.createElement('dd');
+      dd.textContent = detail;
+      readout.append(dt, dd);
     }
   }
 
@@ -444,7 +451,7 @@
 
   // ---- Start ---------------------------------------------------------------------------------
   const hosted = document.documentElement.classList.contains('is-macos-app');
-  $('hostNote').textContent = hosted ? '在 Tilewick 桌面客户端中运行' : '在浏览器中运行';
+  $('hostNote').textContent = '离线演示园区 · ' + (hosted ? '在 Tilewick 桌面客户端中运行' : '在浏览器中运行');
   if (window.__initialMiniState) {
     state.mini = !!window.__initialMiniState.isMini;
     state.pinned = !!window.__initialMiniState.pinned;

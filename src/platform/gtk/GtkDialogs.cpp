@@ -49,11 +49,9 @@ AlertResponse GtkDialogs::runAlert(const AlertDescription& alert) {
                                             alert.messageText.c_str()));
   gtk_window_set_title(GTK_WINDOW(dialog.get()), alert.title.c_str());
   // Alerts carry the application's icon, as the desktop's own alerts carry theirs.
-  if (auto icon = applicationIcon(kAlertIconSize)) {
-    GtkWidget* image = gtk_image_new_from_pixbuf(icon.get());
-    gtk_widget_show(image);
-    g_object_set(dialog.get(), "image", image, nullptr);
-  }
+  GtkWidget* image = applicationIconImage(kAlertIconSize);
+  gtk_widget_show(image);
+  g_object_set(dialog.get(), "image", image, nullptr);
   if (!alert.informativeText.empty()) {
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog.get()), "%s",
                                              alert.informativeText.c_str());

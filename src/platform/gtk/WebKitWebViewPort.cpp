@@ -131,8 +131,7 @@ void WebKitWebViewPort::buildLoadingOverlay(const WebViewConfiguration& configur
   loadingOverlay_ = gtk_event_box_new();
   gtk_widget_set_name(loadingOverlay_, "tilewick-loading-overlay");
   GtkWidget* column = centredColumn(12);
-  GtkWidget* icon = gtk_image_new_from_pixbuf(applicationIcon(84).get());
-  gtk_widget_set_size_request(icon, 84, 84);
+  GtkWidget* icon = applicationIconImage(84);
   GtkWidget* title = namedLabel("tilewick-loading-title", configuration.loadingTitle);
   gtk_style_context_add_class(gtk_widget_get_style_context(title), "tilewick-title");
   loadingSpinner_ = gtk_spinner_new();
