@@ -105,8 +105,12 @@ void GtkPresenceProbes::acquire() {
   if (auto name = x11DisplayName()) {
     X11PresenceWatcher::Events events;
     events.onForeignKeyPress = [this] { forwardKeyPress(); };
-    events.onDisplaySleep = [this] { forwardSleep(); };
-    events.onDisplayWake = [this] { forwardWake(); };
+    // XWayland's screen saver counts only the input of X windows: its blanking says nothing
+    // of a Wayland session's displays.
+    if (!waylandSession_) {
+      events.onDisplaySleep = [this] { forwardSleep(); };
+      events.onDisplayWake = [this] { forwardWake(); };
+    }
     sources_->x11 = X11PresenceWatcher::open(name->c_str(), std::move(events));
     if (sources_->x11) rawKeyEvents_ = sources_->x11->hasRawKeyEvents();
   }

@@ -54,6 +54,19 @@ class WaylandTestCase(ClientTestCase):
             latest = self.snapshots()[-1:] or ["none"]
             raise AssertionError("%s; the latest snapshot: %s" % (error, latest[0])) from None
 
+    def start_client(self, settings=None, **kwargs):
+        client = super().start_client(settings, **kwargs)
+        self.addCleanup(self.check_clean_exit, client)
+        return client
+
+    def check_clean_exit(self, client):
+        """The client quits cleanly on SIGTERM, without a sanitizer report."""
+        client.stop()
+        log = client.log_text()
+        self.assertNotIn("AddressSanitizer", log)
+        self.assertNotIn("runtime error", log)
+        self.assertEqual(client.process.returncode, 0, log[-2000:])
+
     def start_watching(self, settings=None):
         """Starts a client; returns it and a mark: snapshots after it belong to this test."""
         mark = len(self.snapshots())
