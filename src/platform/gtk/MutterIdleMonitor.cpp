@@ -113,8 +113,8 @@ void MutterIdleMonitor::handleIdletime(GObject* source, GAsyncResult* result, gp
   auto* monitor = static_cast<MutterIdleMonitor*>(self);
   guint64 idleMs = 0;
   g_variant_get(reply.get(), "(t)", &idleMs);
-  // A watch that fired while the question was on its way knows better.
-  if (monitor->lastInput_) return;
+  // Input after the question was answered knows better.
+  if (monitor->active_) return;
   monitor->lastInput_ = bootClockSeconds() - static_cast<double>(idleMs) / 1000.0;
 }
 
@@ -143,7 +143,12 @@ void MutterIdleMonitor::handleWatchFired(GDBusConnection*, const gchar*, const g
   g_variant_get(parameters, "(u)", &watch);
   const double now = bootClockSeconds();
   if (watch != 0 && watch == monitor->idleWatch_) {
-    monitor->lastInput_ = now - static_cast<double>(kIdleAfterMs) / 1000.0;
+    // A watch added while the user was already idle fires at once; the idle time asked for
+    // then is older and right.
+    const double idleSince = now - static_cast<double>(kIdleAfterMs) / 1000.0;
+    if (!monitor->lastInput_ || monitor->active_ || *monitor->lastInput_ > idleSince) {
+      monitor->lastInput_ = idleSince;
+    }
     monitor->active_ = false;
     monitor->addActiveWatch();
   } else if (watch != 0 && watch == monitor->activeWatch_) {
