@@ -150,11 +150,11 @@ def main():
             processes.append(start_sway(env, runtime))
         else:
             raise SystemExit("unknown session kind: " + kind)
+        env["PYTHONPATH"] = os.pathsep.join(filter(None, [HERE, os.path.join(HERE, "wayland"),
+                                                          env.get("PYTHONPATH")]))
         if not command:
             command = [sys.executable, "-m", "unittest", "-v",
                        os.path.join(HERE, "wayland", "test_%s.py" % kind)]
-            env["PYTHONPATH"] = os.pathsep.join(filter(None, [HERE, os.path.join(HERE, "wayland"),
-                                                              env.get("PYTHONPATH")]))
         return subprocess.call(command, env=env)
     finally:
         for process in reversed(processes):

@@ -48,11 +48,16 @@ class GnomeWaylandTest(WaylandTestCase):
         self.assertEqual(max(s["kpm"] for s in moved), 0)
         self.assertNotIn("typing", {s["state"] for s in moved})
 
-        # Keys into the native window reset the idle time too.
+        # Keys into the native window reset the idle time too, but no client of a Wayland
+        # session sees them one by one: they are never claimed as typing.
         keyed_from = len(self.snapshots())
         input_.send("key %d" % KEY_A)
         self.wait_for_snapshot(keyed_from, lambda s: s["idleSec"] == 0, "a key to reset the idle time",
                                timeout=10)
+        self.wait_for_snapshot(keyed_from, lambda s: s["idleSec"] >= 2, "the idle time to grow")
+        keyed = self.snapshots()[keyed_from:]
+        self.assertFalse(any(s["typing"] for s in keyed))
+        self.assertEqual(sum(s["deltaKeys"] for s in keyed), 0)
 
     def test_mini_window_sits_in_the_corner_above_the_others(self):
         client = self.start_client({"Tilewick.LastMiniMode": "true",
