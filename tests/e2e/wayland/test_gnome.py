@@ -7,8 +7,8 @@ import subprocess
 import time
 import unittest
 
-from wayland_harness import WaylandTestCase, python_with_gi, wait_until
-from harness import run
+from wayland_harness import MINI_RECORD, WaylandTestCase, python_with_gi, wait_until
+from harness import Client, run
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 KEY_A = 30
@@ -39,8 +39,9 @@ class GnomeWaylandTest(WaylandTestCase):
         for step in range(5):
             input_.send("move %d 3" % (10 + step))
             time.sleep(0.2)
-        self.wait_for_snapshot(moved_from, lambda s: s["idleSec"] == 0 and s["mouseActive"],
-                               "the motion to reset the idle time", timeout=10)
+        # Reset to 0, then counting again from 1 when the compositor finds a second without input.
+        self.wait_for_snapshot(moved_from, lambda s: s["idleSec"] <= 1 and s["mouseActive"],
+                               "the motion to reset the idle time")
         self.wait_for_snapshot(moved_from, lambda s: s["idleSec"] >= 2, "the idle time to grow")
         moved = self.snapshots()[moved_from:]
         self.assertFalse(any(s["typing"] for s in moved))
@@ -52,8 +53,7 @@ class GnomeWaylandTest(WaylandTestCase):
         # session sees them one by one: they are never claimed as typing.
         keyed_from = len(self.snapshots())
         input_.send("key %d" % KEY_A)
-        self.wait_for_snapshot(keyed_from, lambda s: s["idleSec"] == 0, "a key to reset the idle time",
-                               timeout=10)
+        self.wait_for_snapshot(keyed_from, lambda s: s["idleSec"] <= 1, "a key to reset the idle time")
         self.wait_for_snapshot(keyed_from, lambda s: s["idleSec"] >= 2, "the idle time to grow")
         keyed = self.snapshots()[keyed_from:]
         self.assertFalse(any(s["typing"] for s in keyed))
@@ -69,6 +69,20 @@ class GnomeWaylandTest(WaylandTestCase):
         wait_until(lambda: "_NET_WM_STATE_ABOVE" in window_states(window), timeout=10,
                    what="the panel kept above")
         self.assertIn("_NET_WM_STATE_STICKY", window_states(window))
+
+    def test_a_chosen_backend_wins_and_the_native_window_still_tells_the_page(self):
+        mark = len(self.server.records(MINI_RECORD))
+        client = Client(settings={"Tilewick.ServerURL": self.server.url,
+                                  "Tilewick.LastMiniMode": "true",
+                                  "Tilewick.LastMiniPinned": "true"})
+        client.env["GDK_BACKEND"] = "wayland"
+        self.addCleanup(client.cleanup)
+        self.addCleanup(self.check_clean_exit, client)
+        client.start()
+        # The compositor places the native panel; the page still learns its state.
+        self.wait_for_mode(mark, True, True)
+        self.assertEqual(run("xdotool", "search", "--pid", str(client.process.pid), check=False)
+                         .split(), [], "no window through XWayland")
 
     def test_focused_xwayland_editor_is_development(self):
         _, mark = self.start_watching()

@@ -43,8 +43,7 @@ class SwayTest(WaylandTestCase):
         self.wait_for_snapshot(mark, lambda s: s["idleSec"] >= 3, "the idle time to grow")
         typed_from = len(self.snapshots())
         subprocess.run(["wtype", "hello"], check=True)
-        self.wait_for_snapshot(typed_from, lambda s: s["idleSec"] == 0, "the keys to reset idle",
-                               timeout=10)
+        self.wait_for_snapshot(typed_from, lambda s: s["idleSec"] <= 1, "the keys to reset idle")
         self.wait_for_snapshot(typed_from, lambda s: s["idleSec"] >= 2, "the idle time to grow")
         typed = self.snapshots()[typed_from:]
         self.assertFalse(any(s["typing"] for s in typed))
