@@ -97,11 +97,13 @@ void MutterIdleMonitor::handleNameVanished(GDBusConnection*, const gchar*, gpoin
 void MutterIdleMonitor::forget() {
   lastInput_.reset();
   active_ = false;
+  firstIdleFire_ = true;
   idleWatch_ = 0;
   activeWatch_ = 0;
 }
 
-// The active watch fires once, on the first input after it was added.
+// The active watch fires once, on the first input after it was added. Input in the instant
+// before the compositor has it is seen when the idle time next passes a second.
 void MutterIdleMonitor::addActiveWatch() {
   call("AddUserActiveWatch", nullptr, G_VARIANT_TYPE("(u)"), handleActiveWatchAdded);
 }
@@ -143,12 +145,13 @@ void MutterIdleMonitor::handleWatchFired(GDBusConnection*, const gchar*, const g
   g_variant_get(parameters, "(u)", &watch);
   const double now = bootClockSeconds();
   if (watch != 0 && watch == monitor->idleWatch_) {
-    // A watch added while the user was already idle fires at once; the idle time asked for
-    // then is older and right.
+    // The watch fires as the idle time passes one second, except that a watch added while
+    // the user was already idle fires at once: then the idle time asked for is older and right.
     const double idleSince = now - static_cast<double>(kIdleAfterMs) / 1000.0;
-    if (!monitor->lastInput_ || monitor->active_ || *monitor->lastInput_ > idleSince) {
-      monitor->lastInput_ = idleSince;
-    }
+    const bool keepAnswer = monitor->firstIdleFire_ && monitor->lastInput_ && !monitor->active_ &&
+                            *monitor->lastInput_ < idleSince;
+    if (!keepAnswer) monitor->lastInput_ = idleSince;
+    monitor->firstIdleFire_ = false;
     monitor->active_ = false;
     monitor->addActiveWatch();
   } else if (watch != 0 && watch == monitor->activeWatch_) {

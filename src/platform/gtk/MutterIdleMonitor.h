@@ -49,6 +49,7 @@ class MutterIdleMonitor {
   std::optional<double> lastInput_;
   // Input came after the last idle second: the user is active right now.
   bool active_ = false;
+  bool firstIdleFire_ = true;
 };
 
 }  // namespace tilewick
