@@ -1,8 +1,11 @@
 // Google Test first: Xlib defines None as a macro, which Google Test uses as a name.
 #include <gtest/gtest.h>
 
+#include "platform/gtk/MutterIdleMonitor.h"
 #include "platform/gtk/PulseAudioProbe.h"
 #include "platform/gtk/ScreenLockProbe.h"
+#include "platform/gtk/ScreenSaverIdleTime.h"
+#include "platform/gtk/WaylandPresenceWatcher.h"
 #include "platform/gtk/X11PresenceWatcher.h"
 
 #include <X11/extensions/XTest.h>
@@ -39,6 +42,24 @@ TEST(PresenceProbesTest, MissingFacilitiesAnswerNo) {
   }
   if (previous) setenv("PULSE_SERVER", saved.c_str(), 1); else unsetenv("PULSE_SERVER");
   spinMainLoop(100);  // cancelled calls finish without touching the probes
+}
+
+// A Wayland session whose compositor offers none of the idle sources: the idle time is
+// unknown, never made up.
+TEST(PresenceProbesTest, MissingCompositorSourcesAreUnknown) {
+  const char* previous = std::getenv("WAYLAND_DISPLAY");
+  std::string saved = previous ? previous : "";
+  setenv("WAYLAND_DISPLAY", "/nonexistent/tilewick/wayland-0", 1);
+  EXPECT_EQ(WaylandPresenceWatcher::open(), nullptr);
+  if (previous) setenv("WAYLAND_DISPLAY", saved.c_str(), 1); else unsetenv("WAYLAND_DISPLAY");
+  {
+    MutterIdleMonitor mutter;
+    ScreenSaverIdleTime screenSaver([] { return true; });
+    spinMainLoop(500);
+    EXPECT_FALSE(mutter.secondsSinceAnyInput());
+    EXPECT_FALSE(screenSaver.secondsSinceAnyInput());
+  }
+  spinMainLoop(100);
 }
 
 TEST(PresenceProbesTest, WatchesTheSessionDisplay) {
