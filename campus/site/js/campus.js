@@ -427,9 +427,13 @@
 
   window.__onNativeMiniWindowChanged = function (isMini, pinned) {
     record('__onNativeMiniWindowChanged', arguments);
+    const leftMini = state.mini && !isMini;
     state.mini = !!isMini;
     state.pinned = !!pinned;
     showWindowState();
+    // The map canvas was hidden in the mini window; some engines show it blank until it is
+    // drawn again, so it is drawn once it is laid out at its full size.
+    if (leftMini) requestAnimationFrame(() => drawMap());
   };
 
   window.__onNativePrefs = function (prefs) {
