@@ -13,6 +13,11 @@ constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr const char* kDefaultAction = "default";
 constexpr const char* kDefaultActionLabel = "打开";
 
+struct VariantDeleter {
+  void operator()(GVariant* variant) const { g_variant_unref(variant); }
+};
+using VariantPtr = std::unique_ptr<GVariant, VariantDeleter>;
+
 }  // namespace
 
 struct FreedesktopNotifications::NotifyCall {
@@ -98,16 +103,13 @@ void FreedesktopNotifications::handleNotifyReply(GObject* source, GAsyncResult* 
                                                  gpointer data) {
   std::unique_ptr<NotifyCall> call(static_cast<NotifyCall*>(data));
   GError* rawError = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &rawError);
+  VariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &rawError));
   GErrorPtr error(rawError);
   // Cancelled: the owner is gone.
   if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
   FreedesktopNotifications& owner = *call->owner;
   std::uint32_t serverId = 0;
-  if (reply) {
-    g_variant_get(reply, "(u)", &serverId);
-    g_variant_unref(reply);
-  }
+  if (reply) g_variant_get(reply.get(), "(u)", &serverId);
   auto entry = owner.entries_.find(call->key);
   if (entry == owner.entries_.end() || entry->second.pendingCall != call->serial) {
     // Withdrawn (or replaced by a later call that will answer itself) meanwhile.
