@@ -140,6 +140,12 @@ class WebAppTest(unittest.TestCase):
         self.assertEqual([call for call in notifications.calls() if call["summary"] == "不该出现"], [])
         self.assertEqual(self.records("elsewhere-shown"), [])
 
+    def test_a_new_campus_server_may_notify_from_its_first_script(self):
+        self.start_client("/switch-server")
+        host, permission = self.wait_for_record("switched")
+        self.assertEqual(host, "localhost:%d" % self.server.port)
+        self.assertEqual(permission, "granted")
+
     def test_a_download_is_written_where_the_save_dialog_says(self):
         client = self.start_client("/download")
         main = client.window_id()

@@ -529,6 +529,8 @@ void WebKitWebViewPort::connectWebAppSignals() {
 void WebKitWebViewPort::setNotificationOrigins(const std::vector<std::string>& origins) {
   notificationOrigins_ = origins;
   applyNotificationOrigins();
+  // A running web process keeps the permissions it started with; the next load gets a new one.
+  if (webProcessLaunched_) webkit_web_view_terminate_web_process(webKitView());
 }
 
 // Reaches the web processes started from now on; a page of a new origin gets a new process.
@@ -544,7 +546,9 @@ void WebKitWebViewPort::applyNotificationOrigins() {
 }
 
 void WebKitWebViewPort::handleInitializeNotificationPermissions(WebKitWebContext*, gpointer self) {
-  static_cast<WebKitWebViewPort*>(self)->applyNotificationOrigins();
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  port.webProcessLaunched_ = true;
+  port.applyNotificationOrigins();
 }
 
 gboolean WebKitWebViewPort::answerNotificationPermission(WebKitPermissionRequest* request) {

@@ -106,6 +106,7 @@ class WebKitWebViewPort : public WebView {
   std::string committedUri_;
   bool currentLoadTimedOut_ = false;
   std::vector<std::string> notificationOrigins_;
+  bool webProcessLaunched_ = false;
   // The page's notifications while they are shown, by their id.
   struct ShownNotification {
     GObjectRef<WebKitNotification> notification;
