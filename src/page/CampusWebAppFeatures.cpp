@@ -148,7 +148,7 @@ void CampusWebAppFeatures::showNotification(const WebNotification& notification)
   desktop.desktopEntry = kApplicationIconName;
   desktop.title = notification.title;
   desktop.body = notification.body;
-  shown_[notification.id] = notification.title;
+  shown_.insert(notification.id);
   platform_.notifications().show(notification.id, desktop);
 }
 

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,8 +38,6 @@ class CampusWebAppFeatures {
   // Tells the page once per finished load what it may use (window.__onNativeCapabilities).
   void pushNativeCapabilities();
 
-  // The notifications on the desktop, by the page's notification id.
-  const std::map<std::uint64_t, std::string>& shownNotifications() const { return shown_; }
   bool spellChecking() const { return !spellCheckingLanguages_.empty(); }
   const std::vector<std::string>& spellCheckingLanguages() const { return spellCheckingLanguages_; }
 
@@ -65,8 +63,8 @@ class CampusWebAppFeatures {
   Hooks hooks_;
   std::vector<std::string> notificationOrigins_;
   std::vector<std::string> spellCheckingLanguages_;
-  // Page notification id -> its title, while it is on the desktop.
-  std::map<std::uint64_t, std::string> shown_;
+  // The page's notifications that are on the desktop, by their id.
+  std::set<std::uint64_t> shown_;
   std::optional<EngineFeatures> engineFeatures_;
   bool probing_ = false;
   bool capabilitiesOwed_ = false;
