@@ -61,6 +61,7 @@ void CampusWebViewController::loadView() {
   configuration.retryButtonTitle = "重试连接";
   configuration.switchButtonTitle = "切换服务器 / 房间…";
   webView_ = platform_.createWebView(configuration);
+  createWebAppFeatures();
   webView_->setEvents(makeWebViewEvents());
   webView_->setLoadingStatusText("正在连接云端像素园区…");
   webView_->setLoadingOverlayVisible(true);
@@ -96,6 +97,7 @@ WebViewEvents CampusWebViewController::makeWebViewEvents() {
       lifetime_.guard([this](const ScriptMessage& message) { userContentController(message); });
   events.onRetryTapped = lifetime_.guard([this] { handleRetryTapped(); });
   events.onSwitchServerTapped = lifetime_.guard([this] { handleSwitchServerTapped(); });
+  if (webAppFeatures_) webAppFeatures_->addEventHandlers(events);
   return events;
 }
 
@@ -105,6 +107,7 @@ void CampusWebViewController::loadCampus(const Url& url) {
   std::optional<std::string> defaultHost = defaultServer ? defaultServer->host() : std::nullopt;
   if (url.host() == defaultHost) triedFallbackHost_ = false;
   lastLoadedURL_ = url;
+  if (webAppFeatures_) webAppFeatures_->updateNotificationOrigins(url.toString());
   webView_->setErrorOverlayVisible(false);
   webView_->setLoadingOverlayOpacity(1.0);
   webView_->setLoadingOverlayVisible(true);
@@ -149,6 +152,21 @@ void CampusWebViewController::handleSwitchServerTapped() {
   if (onSwitchServerRequested) onSwitchServerRequested();
 }
 
+void CampusWebViewController::createWebAppFeatures() {
+  CampusWebAppFeatures::Hooks hooks;
+  // The features live in the page host and go with it.
+  hooks.isCampusDocument = [this](const std::string& documentUrl) {
+    return isCampusDocument(documentUrl);
+  };
+  hooks.hostWindow = [this] { return hostWindow_; };
+  webAppFeatures_ =
+      std::make_unique<CampusWebAppFeatures>(platform_, config_, *webView_, std::move(hooks));
+}
+
+void CampusWebViewController::repaintPage() {
+  if (webView_) webView_->repaint();
+}
+
 void CampusWebViewController::evaluate(const std::string& script) {
   if (!webView_) return;
   webView_->evaluateScript(script);
@@ -166,6 +184,7 @@ void CampusWebViewController::handleLoadFinished() {
   webView_->setErrorOverlayVisible(false);
   if (hostWindow_) setFullScreenState(hostWindow_->isFullScreen());
   if (onPageFinished) onPageFinished();
+  if (webAppFeatures_) webAppFeatures_->pushNativeCapabilities();
   webView_->fadeOutLoadingOverlay(kOverlayFadeSeconds, lifetime_.guard([this] {
     platform_.scheduler().post(lifetime_.guard([this] {
       webView_->setLoadingOverlayVisible(false);

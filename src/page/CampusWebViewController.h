@@ -1,6 +1,7 @@
 #pragma once
 
 #include "activity/ActivityMonitor.h"
+#include "page/CampusWebAppFeatures.h"
 #include "platform/Lifetime.h"
 #include "platform/Platform.h"
 #include "platform/Url.h"
@@ -48,7 +49,11 @@ class CampusWebViewController {
   // Carries out one message the page posted.
   void userContentController(const ScriptMessage& message);
 
+  // Draws the page anew after the window left the mini corner, canvases included.
+  void repaintPage();
+
   WebView* webView() const { return webView_.get(); }
+  CampusWebAppFeatures* webAppFeatures() const { return webAppFeatures_.get(); }
   bool pageReady() const { return pageReady_; }
   bool triedFallbackHost() const { return triedFallbackHost_; }
   const std::optional<Url>& lastLoadedURL() const { return lastLoadedURL_; }
@@ -82,6 +87,7 @@ class CampusWebViewController {
 
  private:
   WebViewEvents makeWebViewEvents();
+  void createWebAppFeatures();
   void handleLoadFinished();
   void handleProvisionalLoadFailed(const LoadFailure& failure);
   bool startFallbackLoad();
@@ -100,6 +106,7 @@ class CampusWebViewController {
   Platform& platform_;
   AppConfig& config_;
   std::unique_ptr<WebView> webView_;
+  std::unique_ptr<CampusWebAppFeatures> webAppFeatures_;
   Window* hostWindow_ = nullptr;
   std::optional<Url> lastLoadedURL_;
   bool triedFallbackHost_ = false;

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "platform/Color.h"
+#include "platform/Download.h"
 #include "platform/Json.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tilewick {
 
@@ -56,6 +60,25 @@ struct MediaPermissionRequest {
   std::string documentUrl;
 };
 
+struct NotificationPermissionRequest {
+  std::string documentUrl;
+};
+
+// A notification the page asked to show (new Notification(...)).
+struct WebNotification {
+  std::uint64_t id = 0;
+  std::string title;
+  std::string body;
+  // The address of the top frame's document when the page asked.
+  std::string documentUrl;
+};
+
+// What the engine offers pages, found out by asking it.
+struct EngineFeatures {
+  // RTCPeerConnection exists: the engine was built with WebRTC and has it switched on.
+  bool webrtc = false;
+};
+
 enum class ScriptDialogKind { Alert, Confirm, Prompt };
 
 struct ScriptDialogRequest {
@@ -81,6 +104,13 @@ struct WebViewEvents {
   std::function<void(const ScriptMessage&)> onScriptMessage;
   std::function<void()> onRetryTapped;
   std::function<void()> onSwitchServerTapped;
+  // Pages of origins outside the notification origins ask here (true grants).
+  std::function<bool(const NotificationPermissionRequest&)> decideNotificationPermission;
+  std::function<void(const WebNotification&)> onShowNotification;
+  // The page closed its notification, or it was closed through closeNotification().
+  std::function<void(std::uint64_t id)> onNotificationClosed;
+  // A download that waits for Download::start() or Download::cancel().
+  std::function<void(std::shared_ptr<Download>)> onDownloadRequested;
 };
 
 // The embedded web engine together with the two covers drawn over it: the loading overlay
@@ -110,6 +140,23 @@ class WebView {
   virtual void setLoadingStatusText(const std::string& text) = 0;
   virtual void setErrorOverlayVisible(bool visible) = 0;
   virtual void setErrorMessage(const std::string& text) = 0;
+
+  // Origins ("https://host:port") whose pages may show notifications from their first script
+  // on; replaces the previous list.
+  virtual void setNotificationOrigins(const std::vector<std::string>& origins) = 0;
+  // The user clicked the page's notification: the page's onclick runs.
+  virtual void notificationClicked(std::uint64_t id) = 0;
+  // The notification went away outside the page: the page's onclose runs.
+  virtual void closeNotification(std::uint64_t id) = 0;
+  // Checks the spelling of text fields in these languages ("en_US"); returns those that have a
+  // dictionary. With none, spell checking is off.
+  virtual std::vector<std::string> setSpellCheckingLanguages(
+      const std::vector<std::string>& languages) = 0;
+  // Asks the engine what it offers pages; `done` runs later on the main thread, with nothing
+  // when the engine could not be asked (no document, a load replaced it).
+  virtual void probeEngineFeatures(std::function<void(std::optional<EngineFeatures>)> done) = 0;
+  // Draws everything the view shows anew, canvases included.
+  virtual void repaint() = 0;
 };
 
 }  // namespace tilewick

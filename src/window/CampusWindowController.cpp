@@ -88,11 +88,12 @@ void CampusWindowController::beginTransition() {
   ++transitionSerial_;
 }
 
-void CampusWindowController::endTransition() {
+void CampusWindowController::endTransition(std::function<void()> whenSettled) {
   const unsigned long serial = transitionSerial_;
-  window_->whenFrameSettled(lifetime_.guard([this, serial] {
+  window_->whenFrameSettled(lifetime_.guard([this, serial, whenSettled = std::move(whenSettled)] {
     // A later transition that is still running keeps the flag.
     if (serial == transitionSerial_) isApplyingTransition_ = false;
+    if (whenSettled) whenSettled();
   }));
 }
 
@@ -142,7 +143,15 @@ void CampusWindowController::setMiniWindowMode(bool mini, bool pinned, bool anim
   } else {
     leaveMiniMode(animated);
   }
-  endTransition();
+  // The web engine does not show a canvas again that the page hid in the mini window until
+  // the page draws into it: the page is drawn anew once it has the full window back, and again
+  // once the window manager has placed the full frame.
+  if (mini) {
+    endTransition();
+  } else {
+    webViewController_->repaintPage();
+    endTransition(lifetime_.guard([this] { webViewController_->repaintPage(); }));
+  }
 }
 
 void CampusWindowController::enterMiniMode(bool pinned, bool animated) {

@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "settings/AppConfig.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -76,7 +77,8 @@ class CampusWindowController {
   // Bracket the controller's own frame changes. The flag stays set until the window reports
   // the change carried out, since the window manager applies it after the call returns.
   void beginTransition();
-  void endTransition();
+  // `whenSettled` runs once the window has carried the change out.
+  void endTransition(std::function<void()> whenSettled = {});
 
   Platform& platform_;
   AppConfig& config_;

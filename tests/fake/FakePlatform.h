@@ -54,6 +54,8 @@ class FakeDesktop : public Desktop {
   std::optional<std::string> clipboard;
   std::set<std::string> installedApplications;
   std::vector<std::string> launchAttempts;
+  std::vector<std::string> preferredLanguages() const override { return languages; }
+  std::vector<std::string> languages{"C"};
 };
 
 class FakeWindow : public Window {
@@ -164,6 +166,38 @@ class FakeWebView : public WebView {
   void setErrorOverlayVisible(bool visible) override { errorOverlayVisible = visible; }
   void setErrorMessage(const std::string& text) override { errorMessage = text; }
 
+  void setNotificationOrigins(const std::vector<std::string>& origins) override {
+    notificationOrigins = origins;
+    ++notificationOriginUpdates;
+  }
+  void notificationClicked(std::uint64_t id) override { clickedNotifications.push_back(id); }
+  // As the engine does: the page's notification closes and says so.
+  void closeNotification(std::uint64_t id) override {
+    closedNotifications.push_back(id);
+    if (events.onNotificationClosed) events.onNotificationClosed(id);
+  }
+  std::vector<std::string> setSpellCheckingLanguages(
+      const std::vector<std::string>& languages) override {
+    spellCheckingRequests.push_back(languages);
+    std::vector<std::string> accepted;
+    for (const std::string& language : languages) {
+      if (dictionaries.count(language)) accepted.push_back(language);
+    }
+    return accepted;
+  }
+  void probeEngineFeatures(std::function<void(std::optional<EngineFeatures>)> done) override {
+    ++engineProbes;
+    pendingProbe = std::move(done);
+  }
+  void repaint() override {
+    ++repaints;
+    history.push_back("repaint");
+  }
+  // Answers the engine probe that is under way.
+  void answerProbe(std::optional<EngineFeatures> features) {
+    if (auto done = std::move(pendingProbe)) done(features);
+  }
+
   // Ends a running fade the way the engine would.
   void finishFade() {
     if (auto done = std::move(pendingFadeDone)) done();
@@ -189,6 +223,57 @@ class FakeWebView : public WebView {
   std::string loadingStatusText;
   bool errorOverlayVisible = false;
   std::string errorMessage;
+  std::vector<std::string> notificationOrigins;
+  int notificationOriginUpdates = 0;
+  std::vector<std::uint64_t> clickedNotifications;
+  std::vector<std::uint64_t> closedNotifications;
+  // The languages that have a dictionary.
+  std::set<std::string> dictionaries{"en_US"};
+  std::vector<std::vector<std::string>> spellCheckingRequests;
+  int engineProbes = 0;
+  std::function<void(std::optional<EngineFeatures>)> pendingProbe;
+  int repaints = 0;
+};
+
+// A download as the engine hands it over; the test ends it as the engine would.
+class FakeDownload : public Download {
+ public:
+  FakeDownload(std::string suggested, std::string document)
+      : suggested(std::move(suggested)), document(std::move(document)) {}
+  std::string suggestedFileName() const override { return suggested; }
+  std::string documentUrl() const override { return document; }
+  void start(const std::string& path, std::function<void(const DownloadOutcome&)> done) override {
+    destination = path;
+    pendingDone = std::move(done);
+  }
+  void cancel() override { cancelled = true; }
+  void finish(const DownloadOutcome& outcome) {
+    if (auto done = std::move(pendingDone)) done(outcome);
+  }
+
+  std::string suggested;
+  std::string document;
+  std::optional<std::string> destination;
+  std::function<void(const DownloadOutcome&)> pendingDone;
+  bool cancelled = false;
+};
+
+class FakeDesktopNotifications : public DesktopNotifications {
+ public:
+  void setEvents(DesktopNotificationEvents value) override { events = std::move(value); }
+  bool isAvailable() const override { return available; }
+  void show(std::uint64_t key, const DesktopNotification& notification) override {
+    shown[key] = notification;
+  }
+  void withdraw(std::uint64_t key) override {
+    shown.erase(key);
+    withdrawn.push_back(key);
+  }
+
+  DesktopNotificationEvents events;
+  bool available = true;
+  std::map<std::uint64_t, DesktopNotification> shown;
+  std::vector<std::uint64_t> withdrawn;
 };
 
 class FakeApplication : public Application {
@@ -222,6 +307,7 @@ class FakePlatform : public Platform {
   Dialogs& dialogs() override { return dialogsFake; }
   FileSystem& fileSystem() override { return filesFake; }
   std::unique_ptr<StatusItem> createStatusItem() override;
+  DesktopNotifications& notifications() override { return notificationsFake; }
 
   FakeApplication applicationFake;
   FakeScheduler schedulerFake;
@@ -235,6 +321,7 @@ class FakePlatform : public Platform {
   FakeEditingTarget editingFake;
   FakeDialogs dialogsFake;
   FakeFileSystem filesFake;
+  FakeDesktopNotifications notificationsFake;
   // Whether status items created from now on find their icon in the theme.
   bool statusIconAvailable = true;
   std::vector<FakeStatusItem*> statusItems;

@@ -81,5 +81,34 @@ TEST_F(WebKitWebViewPortTest, ALoadStartedFromAFailureIsTheOnlyOneReportedFinish
   EXPECT_EQ(port->currentUrl(), fallback);
 }
 
+// The engine keeps the languages it has a dictionary for (hunspell-en-us is installed).
+TEST_F(WebKitWebViewPortTest, SpellCheckingKeepsTheLanguagesWithADictionary) {
+  EXPECT_EQ(port->setSpellCheckingLanguages({"en_US"}), (std::vector<std::string>{"en_US"}));
+  EXPECT_EQ(port->setSpellCheckingLanguages({"xx_YY"}), std::vector<std::string>{});
+}
+
+// The engine is asked in a world of the client's own: a page cannot pretend to have WebRTC.
+TEST_F(WebKitWebViewPortTest, TheEngineProbeIgnoresWhatThePageDefines) {
+  std::optional<EngineFeatures> answers[2];
+  const char* pages[2] = {"data:text/html,<p>plain</p>",
+                          "data:text/html,<script>window.RTCPeerConnection = function () {};</script>"};
+  for (int index = 0; index < 2; ++index) {
+    int finished = 0;
+    WebViewEvents events;
+    events.onLoadFinished = [&] { ++finished; };
+    port->setEvents(std::move(events));
+    port->load(pages[index], 20);
+    ASSERT_TRUE(runUntil([&] { return finished > 0; }));
+    bool answered = false;
+    port->probeEngineFeatures([&](std::optional<EngineFeatures> features) {
+      answers[index] = features;
+      answered = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return answered; }));
+    ASSERT_TRUE(answers[index]) << pages[index];
+  }
+  EXPECT_EQ(answers[0]->webrtc, answers[1]->webrtc);
+}
+
 }  // namespace
 }  // namespace tilewick

@@ -56,6 +56,7 @@
     pinned: false,
     prefs: null,
     activity: null,
+    capabilities: null,
   };
 
   function showAddress() {
@@ -434,9 +435,13 @@
 
   window.__onNativeMiniWindowChanged = function (isMini, pinned) {
     record('__onNativeMiniWindowChanged', arguments);
+    const leftMini = state.mini && !isMini;
     state.mini = !!isMini;
     state.pinned = !!pinned;
     showWindowState();
+    // The map canvas was hidden in the mini window; some engines show it blank until it is
+    // drawn again, so it is drawn once it is laid out at its full size.
+    if (leftMini) requestAnimationFrame(() => drawMap());
   };
 
   window.__onNativePrefs = function (prefs) {
@@ -447,6 +452,17 @@
   window.__onNativeActivity = function (snapshot) {
     record('__onNativeActivity', arguments);
     showActivity(snapshot);
+  };
+
+  // What the desktop client lets this page use; calls need the engine's WebRTC.
+  window.__onNativeCapabilities = function (capabilities) {
+    record('__onNativeCapabilities', arguments);
+    if (!capabilities || typeof capabilities !== 'object') return;
+    state.capabilities = capabilities;
+    const notes = [];
+    if (capabilities.webrtc === false) notes.push('语音通话不可用：此网页引擎未带 WebRTC');
+    if (capabilities.notifications === false) notes.push('桌面通知不可用');
+    $('hostNote').textContent = ['在 Tilewick 桌面客户端中运行'].concat(notes).join(' · ');
   };
 
   // ---- Start ---------------------------------------------------------------------------------

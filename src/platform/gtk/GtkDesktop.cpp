@@ -37,4 +37,12 @@ bool GtkDesktop::launchApplication(const std::string& desktopEntryId) {
   return launched;
 }
 
+std::vector<std::string> GtkDesktop::preferredLanguages() const {
+  std::vector<std::string> languages;
+  for (const gchar* const* name = g_get_language_names(); name && *name; ++name) {
+    languages.emplace_back(*name);
+  }
+  return languages;
+}
+
 }  // namespace tilewick

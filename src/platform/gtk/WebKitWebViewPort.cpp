@@ -2,6 +2,7 @@
 
 #include "platform/gtk/ApplicationIcon.h"
 #include "platform/gtk/JavaScriptValueConversion.h"
+#include "platform/gtk/WebKitDownloadPort.h"
 
 #include <cmath>
 #include <string>
@@ -77,10 +78,13 @@ WebKitWebViewPort::WebKitWebViewPort(const WebViewConfiguration& configuration)
   buildLoadingOverlay(configuration);
   buildErrorOverlay(configuration);
   connectSignals();
+  connectWebAppSignals();
 }
 
 WebKitWebViewPort::~WebKitWebViewPort() {
   connections_.clear();
+  notifications_.clear();
+  pendingDownloads_.clear();
   loadTimeout_.reset();
   fade_.reset();
 }
@@ -109,9 +113,15 @@ void WebKitWebViewPort::buildWebView(const WebViewConfiguration& configuration) 
   webkit_user_content_manager_register_script_message_handler(
       userContent_.get(), configuration.messageHandlerName.c_str());
 
+  // The engine's own default ("autoplay without sound") would override the gesture setting
+  // below and refuse a campus sound that starts by itself.
+  auto policies = GObjectRef<WebKitWebsitePolicies>::adopt(webkit_website_policies_new_with_policies(
+      "autoplay", configuration.mediaPlaysWithoutGesture ? WEBKIT_AUTOPLAY_ALLOW
+                                                         : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND,
+      nullptr));
   webView_ = GObjectRef<GtkWidget>::refSink(GTK_WIDGET(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
-                   userContent_.get(), nullptr)));
+                   userContent_.get(), "website-policies", policies.get(), nullptr)));
   WebKitSettings* settings = webkit_web_view_get_settings(webKitView());
   webkit_settings_set_enable_developer_extras(settings, configuration.developerExtras);
   webkit_settings_set_media_playback_requires_user_gesture(settings,
@@ -120,6 +130,8 @@ void WebKitWebViewPort::buildWebView(const WebViewConfiguration& configuration) 
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   // Without it the page has no getUserMedia at all, and no camera or microphone to ask for.
   webkit_settings_set_enable_media_stream(settings, TRUE);
+  // Calls: an engine built without WebRTC still lacks RTCPeerConnection (probeEngineFeatures).
+  webkit_settings_set_enable_webrtc(settings, TRUE);
   GdkRGBA transparent{0, 0, 0, 0};
   webkit_web_view_set_background_color(webKitView(), &transparent);
 
@@ -403,6 +415,9 @@ gboolean WebKitWebViewPort::handlePermissionRequest(WebKitWebView*,
                                                     WebKitPermissionRequest* request,
                                                     gpointer self) {
   auto& port = *static_cast<WebKitWebViewPort*>(self);
+  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
+    return port.answerNotificationPermission(request);
+  }
   if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;
   if (!port.events_.decideMediaPermission) return FALSE;
   if (port.events_.decideMediaPermission(MediaPermissionRequest{port.committedUri_})) {
@@ -458,6 +473,189 @@ void WebKitWebViewPort::handleRetryClicked(GtkButton*, gpointer self) {
 void WebKitWebViewPort::handleSwitchClicked(GtkButton*, gpointer self) {
   auto& port = *static_cast<WebKitWebViewPort*>(self);
   if (port.events_.onSwitchServerTapped) port.events_.onSwitchServerTapped();
+}
+
+// ---- Notifications, downloads, spelling and the engine's features
+
+namespace {
+
+struct SecurityOriginDeleter {
+  void operator()(WebKitSecurityOrigin* origin) const { webkit_security_origin_unref(origin); }
+};
+using SecurityOriginPtr = std::unique_ptr<WebKitSecurityOrigin, SecurityOriginDeleter>;
+
+struct ListDeleter {
+  void operator()(GList* list) const { g_list_free(list); }
+};
+using ListPtr = std::unique_ptr<GList, ListDeleter>;
+
+// Makes the canvases show their pixels again: a canvas that comes back from display: none gets
+// a new compositing layer, which the engine fills only when the canvas is drawn into. A fully
+// transparent stroke of one pixel changes no pixel and marks each 2D canvas as drawn. It runs
+// in a world of its own, so the page's globals are neither seen nor touched. Only canvases on
+// screen are asked for their 2D context (a canvas drawn with WebGL answers none).
+constexpr const char* kCanvasRepaintScript =
+    "(() => {\n"
+    "  document.documentElement.offsetHeight;\n"
+    "  for (const canvas of document.querySelectorAll('canvas')) {\n"
+    "    if (!canvas.width || !canvas.height || !canvas.getClientRects().length) continue;\n"
+    "    let context = null;\n"
+    "    try { context = canvas.getContext('2d'); } catch (error) { continue; }\n"
+    "    if (!context) continue;\n"
+    "    context.save();\n"
+    "    context.setTransform(1, 0, 0, 1, 0, 0);\n"
+    "    context.globalAlpha = 0;\n"
+    "    context.globalCompositeOperation = 'source-over';\n"
+    "    context.fillRect(0, 0, 1, 1);\n"
+    "    context.restore();\n"
+    "  }\n"
+    "})();";
+
+constexpr const char* kEngineProbeScript = "typeof RTCPeerConnection === 'function'";
+constexpr const char* kClientWorld = "tilewick";
+
+}  // namespace
+
+void WebKitWebViewPort::connectWebAppSignals() {
+  connections_.push_back(
+      connectSignal(webView_.get(), "show-notification", handleShowNotification, this));
+  connections_.push_back(connectSignal(context_.get(), "initialize-notification-permissions",
+                                       handleInitializeNotificationPermissions, this));
+  connections_.push_back(
+      connectSignal(context_.get(), "download-started", handleDownloadStarted, this));
+}
+
+void WebKitWebViewPort::setNotificationOrigins(const std::vector<std::string>& origins) {
+  notificationOrigins_ = origins;
+  applyNotificationOrigins();
+  // A running web process keeps the permissions it started with; the next load gets a new one.
+  if (webProcessLaunched_) webkit_web_view_terminate_web_process(webKitView());
+}
+
+// Reaches the web processes started from now on; a page of a new origin gets a new process.
+void WebKitWebViewPort::applyNotificationOrigins() {
+  std::vector<SecurityOriginPtr> origins;
+  GList* allowed = nullptr;
+  for (const std::string& origin : notificationOrigins_) {
+    origins.emplace_back(webkit_security_origin_new_for_uri(origin.c_str()));
+    if (origins.back()) allowed = g_list_prepend(allowed, origins.back().get());
+  }
+  ListPtr list(g_list_reverse(allowed));
+  webkit_web_context_initialize_notification_permissions(context_.get(), list.get(), nullptr);
+}
+
+void WebKitWebViewPort::handleInitializeNotificationPermissions(WebKitWebContext*, gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  port.webProcessLaunched_ = true;
+  port.applyNotificationOrigins();
+}
+
+gboolean WebKitWebViewPort::answerNotificationPermission(WebKitPermissionRequest* request) {
+  if (!events_.decideNotificationPermission) return FALSE;
+  if (events_.decideNotificationPermission(NotificationPermissionRequest{committedUri_})) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
+gboolean WebKitWebViewPort::handleShowNotification(WebKitWebView*,
+                                                   WebKitNotification* notification,
+                                                   gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  if (!port.events_.onShowNotification) return FALSE;
+  const std::uint64_t id = webkit_notification_get_id(notification);
+  const gchar* title = webkit_notification_get_title(notification);
+  const gchar* body = webkit_notification_get_body(notification);
+  ShownNotification& shown = port.notifications_[id];
+  shown.notification = GObjectRef<WebKitNotification>::refSink(notification);
+  shown.closed = connectSignal(notification, "closed", handleNotificationClosed, self);
+  port.events_.onShowNotification(
+      WebNotification{id, title ? title : "", body ? body : "", port.committedUri_});
+  return TRUE;
+}
+
+void WebKitWebViewPort::handleNotificationClosed(WebKitNotification* notification, gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  const std::uint64_t id = webkit_notification_get_id(notification);
+  if (port.notifications_.erase(id) == 0) return;
+  if (port.events_.onNotificationClosed) port.events_.onNotificationClosed(id);
+}
+
+void WebKitWebViewPort::notificationClicked(std::uint64_t id) {
+  auto found = notifications_.find(id);
+  if (found == notifications_.end()) return;
+  webkit_notification_clicked(found->second.notification.get());
+}
+
+void WebKitWebViewPort::closeNotification(std::uint64_t id) {
+  auto found = notifications_.find(id);
+  if (found == notifications_.end()) return;
+  // Keeps the notification alive through its "closed" signal, which erases the entry.
+  GObjectRef<WebKitNotification> notification = found->second.notification;
+  webkit_notification_close(notification.get());
+}
+
+void WebKitWebViewPort::handleDownloadStarted(WebKitWebContext*, WebKitDownload* download,
+                                              gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  port.pendingDownloads_[download] =
+      connectSignal(download, "decide-destination", handleDecideDestination, self);
+}
+
+// Held back until the core has asked the user where the file goes (WebKitGTK 2.40 and later
+// wait for webkit_download_set_destination when the handler returns TRUE).
+gboolean WebKitWebViewPort::handleDecideDestination(WebKitDownload* download,
+                                                    gchar* suggestedFileName, gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  auto pending = port.pendingDownloads_.find(download);
+  if (pending != port.pendingDownloads_.end()) port.pendingDownloads_.erase(pending);
+  if (!port.events_.onDownloadRequested) return FALSE;
+  port.events_.onDownloadRequested(std::make_shared<WebKitDownloadPort>(
+      download, suggestedFileName ? suggestedFileName : "", port.committedUri_));
+  return TRUE;
+}
+
+std::vector<std::string> WebKitWebViewPort::setSpellCheckingLanguages(
+    const std::vector<std::string>& languages) {
+  std::vector<const gchar*> list;
+  for (const std::string& language : languages) list.push_back(language.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_spell_checking_languages(context_.get(), list.data());
+  // The engine keeps only the languages it found a dictionary for.
+  std::vector<std::string> accepted;
+  if (const gchar* const* loaded = webkit_web_context_get_spell_checking_languages(context_.get())) {
+    for (; *loaded; ++loaded) accepted.emplace_back(*loaded);
+  }
+  webkit_web_context_set_spell_checking_enabled(context_.get(), !accepted.empty());
+  return accepted;
+}
+
+void WebKitWebViewPort::probeEngineFeatures(
+    std::function<void(std::optional<EngineFeatures>)> done) {
+  using Box = CallbackBox<void(std::optional<EngineFeatures>)>;
+  webkit_web_view_evaluate_javascript(
+      webKitView(), kEngineProbeScript, -1, kClientWorld, nullptr, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Box> box(&Box::from(data));
+        GError* rawError = nullptr;
+        auto value = GObjectRef<JSCValue>::adopt(
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &rawError));
+        GErrorPtr error(rawError);
+        if (!value || !jsc_value_is_boolean(value.get())) {
+          box->function(std::nullopt);
+          return;
+        }
+        box->function(EngineFeatures{jsc_value_to_boolean(value.get()) != FALSE});
+      },
+      Box::make(std::move(done)));
+}
+
+void WebKitWebViewPort::repaint() {
+  webkit_web_view_evaluate_javascript(webKitView(), kCanvasRepaintScript, -1, kClientWorld,
+                                      nullptr, nullptr, nullptr, nullptr);
+  gtk_widget_queue_draw(webView_.get());
 }
 
 }  // namespace tilewick
