@@ -217,10 +217,20 @@ void ActivityMonitor::pollTick() {
   ++tickCounter_;
   const double now = scheduler_.now();
 
-  const double keyIdle = probes_.secondsSinceLastInput(InputKind::Key).value_or(kNeverSeen);
-  const double clickIdle = probes_.secondsSinceLastInput(InputKind::LeftClick).value_or(kNeverSeen);
-  const double moveIdle = probes_.secondsSinceLastInput(InputKind::Move).value_or(kNeverSeen);
-  const double scrollIdle = probes_.secondsSinceLastInput(InputKind::Scroll).value_or(kNeverSeen);
+  const std::optional<double> anyInput = probes_.secondsSinceAnyInput();
+  const std::optional<double> seenKey = probes_.secondsSinceLastInput(InputKind::Key);
+  const std::optional<double> seenClick = probes_.secondsSinceLastInput(InputKind::LeftClick);
+  const std::optional<double> seenMove = probes_.secondsSinceLastInput(InputKind::Move);
+  const std::optional<double> seenScroll = probes_.secondsSinceLastInput(InputKind::Scroll);
+  // Until the first input of any kind arrives, the desktop's own idle time is all there is:
+  // it credits the pointer (the click or move that started the client, as a rule) and never
+  // keys or scrolling, so a fresh start reads as present, not as typing or reading.
+  const bool nothingSeenYet = !seenKey && !seenClick && !seenMove && !seenScroll;
+  const double pointerFallback = nothingSeenYet ? anyInput.value_or(kNeverSeen) : kNeverSeen;
+  const double keyIdle = seenKey.value_or(kNeverSeen);
+  const double clickIdle = seenClick.value_or(pointerFallback);
+  const double moveIdle = seenMove.value_or(pointerFallback);
+  const double scrollIdle = seenScroll.value_or(kNeverSeen);
 
   // Without a key source of its own the monitor counts a keystroke when the key idle clock
   // restarted since the last tick; several presses between two ticks count as one.
@@ -251,7 +261,7 @@ void ActivityMonitor::pollTick() {
   double overallIdle = std::min(pointerIdle, keyIdle);
   // Input the kinds above do not see (before watching began, a modifier alone) still shows
   // that the user is there.
-  if (auto anyInput = probes_.secondsSinceAnyInput(); anyInput && *anyInput < overallIdle) {
+  if (anyInput && *anyInput < overallIdle) {
     overallIdle = *anyInput;
   }
 

@@ -161,10 +161,12 @@ TEST_P(ActivityAccuracyTest, ClaimsOnlyWhatWasSeen) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(AccuracyTable, ActivityAccuracyTest, ::testing::Values(
-    // Just launched: nothing seen yet, the desktop saw input 2 s ago. Not typing, not reading,
-    // not away.
-    AccuracyCase{.name = "NothingSeenYetAfterRecentInput", .anyInputIdle = 2, .state = "idle", .idleSec = 2},
-    AccuracyCase{.name = "NothingSeenYetInEditor", .anyInputIdle = 2, .identifier = "code", .state = "reading", .idleSec = 2},
+    // Just launched: nothing seen yet, the desktop saw input 2 s ago (the click that started
+    // the client). Active, not typing, not reading, not away.
+    AccuracyCase{.name = "NothingSeenYetAfterRecentInput", .anyInputIdle = 2, .state = "active", .mouseActive = true, .idleSec = 2},
+    AccuracyCase{.name = "NothingSeenYetInEditor", .anyInputIdle = 2, .identifier = "code", .state = "active", .mouseActive = true, .idleSec = 2},
+    AccuracyCase{.name = "NothingSeenYetInBrowser", .anyInputIdle = 2, .identifier = "firefox", .state = "reading", .mouseActive = true, .idleSec = 2},
+    AccuracyCase{.name = "NothingSeenYetTwoMinutesAgo", .anyInputIdle = 120, .state = "idle", .idleSec = 120},
     AccuracyCase{.name = "NothingSeenYetDesktopIdleLong", .anyInputIdle = 1000, .state = "afk", .idleSec = 1000},
     AccuracyCase{.name = "NothingKnownAtAll", .state = "afk", .idleSec = 86400},
     // A click is not a key and a move is not a scroll.
