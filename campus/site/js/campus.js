@@ -442,6 +442,12 @@
     showActivity(snapshot);
   };
 
+  // The client cannot save its settings (read-only folder, full disk): say so where it shows.
+  window.__onNativeSettingsUnsaved = function (message) {
+    record('__onNativeSettingsUnsaved', arguments);
+    $('hostNote').textContent = String(message);
+  };
+
   // ---- Start ---------------------------------------------------------------------------------
   const hosted = document.documentElement.classList.contains('is-macos-app');
   $('hostNote').textContent = hosted ? '在 Tilewick 桌面客户端中运行' : '在浏览器中运行';

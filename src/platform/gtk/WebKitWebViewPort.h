@@ -7,6 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,9 @@ class WebKitWebViewPort : public WebView {
   void buildLoadingOverlay(const WebViewConfiguration& configuration);
   void buildErrorOverlay(const WebViewConfiguration& configuration);
   void connectSignals();
+  void connectFaultSignals();
   void reportLoadTimeout();
+  LoadFailure failureFrom(const GError* error) const;
 
   static void handleLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean handleLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri,
@@ -58,6 +61,10 @@ class WebKitWebViewPort : public WebView {
   static gboolean handleButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean handleButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self);
   static void handleSwitchClicked(GtkButton*, gpointer self);
+  static gboolean handleResponsePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                       WebKitPolicyDecisionType type, gpointer self);
+  static void handleWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                         gpointer self);
 
   WebViewEvents events_;
   std::string messageHandlerName_;
@@ -85,6 +92,8 @@ class WebKitWebViewPort : public WebView {
   // names a load that has only been requested, while the old document still runs.
   std::string committedUri_;
   bool currentLoadTimedOut_ = false;
+  // The HTTP status of the document answer that was refused, until the load reports failing.
+  std::optional<int> refusedResponseStatus_;
 };
 
 }  // namespace tilewick
