@@ -4,6 +4,7 @@
 #include "platform/gtk/JavaScriptValueConversion.h"
 
 #include <cmath>
+#include <utility>
 #include <string>
 
 namespace tilewick {
@@ -250,6 +251,7 @@ void WebKitWebViewPort::load(const std::string& url, double timeoutSeconds) {
         return G_SOURCE_REMOVE;
       },
       this, nullptr));
+  requestedUri_ = url;
   auto request = GObjectRef<WebKitURIRequest>::adopt(webkit_uri_request_new(url.c_str()));
   // WebKitGTK offers no cache policy per request; these headers make the caches on the way,
   // WebKit's own included, revalidate instead of answering from stored data.
@@ -385,6 +387,7 @@ void WebKitWebViewPort::handleLoadChanged(WebKitWebView*, WebKitLoadEvent event,
     port.loadTimeout_.reset();
     const gchar* uri = webkit_web_view_get_uri(port.webKitView());
     port.committedUri_ = uri ? uri : "";
+    if (port.reportRefusedAddress(port.committedUri_)) return;
   }
   if (event != WEBKIT_LOAD_FINISHED) return;
   // WebKitGTK reports a failed load as finished too; only a load that succeeded counts. The
@@ -415,6 +418,7 @@ gboolean WebKitWebViewPort::handleLoadFailed(WebKitWebView*, WebKitLoadEvent eve
     return TRUE;
   }
   port.loadTimeout_.reset();
+  port.requestedUri_.reset();
   if (port.currentLoadTimedOut_) return TRUE;
   const LoadFailure failure = port.failureFrom(error);
   port.refusedResponseStatus_.reset();
@@ -500,6 +504,19 @@ void WebKitWebViewPort::handleScriptMessage(WebKitUserContentManager*,
 void WebKitWebViewPort::handleRetryClicked(GtkButton*, gpointer self) {
   auto& port = *static_cast<WebKitWebViewPort*>(self);
   if (port.events_.onRetryTapped) port.events_.onRetryTapped();
+}
+
+// The engine answers an address it will not load (a blocked port) with an empty page instead
+// of a failure; for the core that load failed.
+bool WebKitWebViewPort::reportRefusedAddress(const std::string& committedUri) {
+  const std::optional<std::string> requested = std::exchange(requestedUri_, std::nullopt);
+  if (!requested || committedUri != "about:blank" || *requested == committedUri) return false;
+  currentLoadFailed_ = true;
+  if (events_.onProvisionalLoadFailed) {
+    events_.onProvisionalLoadFailed(LoadFailure{
+        0, "The engine does not load this address.", LoadFailureKind::AddressNotAllowed});
+  }
+  return true;
 }
 
 LoadFailure WebKitWebViewPort::failureFrom(const GError* error) const {

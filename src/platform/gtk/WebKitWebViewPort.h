@@ -45,6 +45,7 @@ class WebKitWebViewPort : public WebView {
   void connectFaultSignals();
   void reportLoadTimeout();
   LoadFailure failureFrom(const GError* error) const;
+  bool reportRefusedAddress(const std::string& committedUri);
 
   static void handleLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean handleLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri,
@@ -94,6 +95,8 @@ class WebKitWebViewPort : public WebView {
   bool currentLoadTimedOut_ = false;
   // The HTTP status of the document answer that was refused, until the load reports failing.
   std::optional<int> refusedResponseStatus_;
+  // The address load() asked for, until its document (or the engine's stand-in) commits.
+  std::optional<std::string> requestedUri_;
 };
 
 }  // namespace tilewick
