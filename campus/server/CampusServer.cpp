@@ -222,19 +222,25 @@ void respondWithForcedStatus(const Server& server, SoupServerMessage* message) {
                                    sizeof kBody - 1);
 }
 
-// Promises a long page, sends its beginning and hangs up.
+// Promises a long page, sends a good part of its beginning and hangs up a moment later, after
+// the client has begun to show it.
 void respondCutOff(SoupServerMessage* message) {
   GIOStream* stream = soup_server_message_steal_connection(message);
   if (!stream) return;
-  GObjectPtr<GIOStream> owned(stream);
-  static constexpr char kStart[] =
-      "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 100000\r\n"
+  std::string start =
+      "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 1000000\r\n"
       "Cache-Control: no-store\r\n\r\n<!doctype html><html><head><title>Campus</title></head>"
-      "<body><p>The campus is loading";
+      "<body><p>The campus is loading</p>";
+  while (start.size() < 64 * 1024) start += "<p>Row upon row of desks and plants.</p>\n";
   GOutputStream* output = g_io_stream_get_output_stream(stream);
-  g_output_stream_write_all(output, kStart, sizeof kStart - 1, nullptr, nullptr, nullptr);
+  g_output_stream_write_all(output, start.data(), start.size(), nullptr, nullptr, nullptr);
   g_output_stream_flush(output, nullptr, nullptr);
-  g_io_stream_close(stream, nullptr, nullptr);
+  g_timeout_add_full(G_PRIORITY_DEFAULT, 500,
+                     [](gpointer data) -> gboolean {
+                       g_io_stream_close(static_cast<GIOStream*>(data), nullptr, nullptr);
+                       return G_SOURCE_REMOVE;
+                     },
+                     stream, g_object_unref);
 }
 
 void handleRequest(SoupServer*, SoupServerMessage* message, const char* decodedPath, GHashTable*,
