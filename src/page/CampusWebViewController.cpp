@@ -158,9 +158,13 @@ void CampusWebViewController::reloadCampus() {
   loadCampus(reloadTarget());
 }
 
+// The engine shows an empty page ("about:blank") in place of an address it refused to load;
+// reloading that would show nothing, so only a web address counts as the page's own.
 Url CampusWebViewController::reloadTarget() const {
   if (auto current = webView_ ? webView_->currentUrl() : std::nullopt) {
-    if (auto url = Url::parse(*current)) return *url;
+    auto url = Url::parse(*current);
+    const std::string scheme = url && url->scheme() ? asciiLowercase(*url->scheme()) : "";
+    if (scheme == "http" || scheme == "https") return *url;
   }
   if (lastLoadedURL_) return *lastLoadedURL_;
   return config_.buildCampusURL();

@@ -16,17 +16,22 @@ FALLBACK_PORT = 47815
 
 
 def descendants(pid):
-    """Every process below pid, as {pid: command name}."""
-    table = run("ps", "-eo", "pid=,ppid=,comm=")
+    """Every process below pid, as {pid: command name}, read from /proc."""
     children = {}
     names = {}
-    for line in table.splitlines():
-        parts = line.split(None, 2)
-        if len(parts) < 3:
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
             continue
-        child, parent, name = int(parts[0]), int(parts[1]), parts[2]
-        children.setdefault(parent, []).append(child)
-        names[child] = name
+        try:
+            with open("/proc/%s/stat" % entry) as stat:
+                text = stat.read()
+        except OSError:
+            continue
+        # "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        name = text[text.index("(") + 1:text.rindex(")")]
+        parent = int(text[text.rindex(")") + 2:].split()[1])
+        children.setdefault(parent, []).append(int(entry))
+        names[int(entry)] = name
     found = {}
     pending = [pid]
     while pending:

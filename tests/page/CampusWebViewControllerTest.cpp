@@ -122,6 +122,9 @@ TEST_F(CampusWebViewControllerTest, ReloadPrefersCurrentThenLastLoadedThenBuilt)
   view->current = "https://a.example/elsewhere#here";
   host.reloadCampus();
   EXPECT_EQ(view->loads.back(), "https://a.example/elsewhere#here");
+  view->current = "about:blank";  // what the engine shows for an address it refused
+  host.reloadCampus();
+  EXPECT_EQ(view->loads.back(), "https://a.example/elsewhere#here");
 }
 
 TEST_F(CampusWebViewControllerTest, FinishedLoadMarksReadyAndFadesTheOverlay) {
