@@ -76,7 +76,6 @@ class AppConfig {
   // Called the first time a change cannot be saved (read-only folder, full disk), once per
   // process: the change holds until the client ends, and the member is told once.
   std::function<void()> onSaveFailed;
-  bool hasUnsavedChanges() const { return saveFailed_; }
 
  private:
   bool readBoolean(const char* key, bool whenAbsent) const;

@@ -106,7 +106,7 @@ TEST_F(KeyFileSettingsStoreTest, UnwritableFolderKeepsValuesInMemory) {
   if (geteuid() == 0) GTEST_SKIP() << "root can write anywhere";
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
   KeyFileSettingsStore store(path);
-  store.write("Tilewick.RoomID", "Lobby");
+  EXPECT_FALSE(store.write("Tilewick.RoomID", "Lobby"));
   EXPECT_EQ(store.read("Tilewick.RoomID"), "Lobby");
   EXPECT_FALSE(fs::exists(path));
 }
@@ -114,7 +114,7 @@ TEST_F(KeyFileSettingsStoreTest, UnwritableFolderKeepsValuesInMemory) {
 TEST_F(KeyFileSettingsStoreTest, AFileWhereTheFolderShouldBeLeavesTheClientOnDefaults) {
   std::ofstream(folder / "tilewick") << "not a folder";
   KeyFileSettingsStore store(path);
-  store.write("Tilewick.RoomID", "Lobby");
+  EXPECT_FALSE(store.write("Tilewick.RoomID", "Lobby")) << "reported, not taken for saved";
   EXPECT_EQ(store.read("Tilewick.RoomID"), "Lobby");
   EXPECT_EQ(readFile(folder / "tilewick"), "not a folder");
 }
