@@ -1,6 +1,7 @@
 """Faults a browser would survive: the page's process dying, sick or missing campus servers,
 an address the engine refuses, and settings that cannot be saved."""
 
+import base64
 import os
 import signal
 import subprocess
@@ -9,6 +10,9 @@ import unittest
 
 from harness import BUILD_DIR, CampusServer, Client, ClientTestCase, run, wait_until
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+BRIDGE_SITE = os.path.join(HERE, "bridge_site")
+PNG = base64.b64decode("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==")
 # A build whose default and fallback campus servers share a host (tests/CMakeLists.txt).
 SAME_HOST_CLIENT = os.path.join(BUILD_DIR, "tests", "tilewick-same-host-test")
 DEFAULT_PORT = 47814
@@ -176,6 +180,36 @@ class SickServerTest(unittest.TestCase):
         self.assertEqual(other_windows(client, window), [], "one message, not one per save")
         self.assertEqual(len(default.records("__onNativeSettingsUnsaved")), 1)
         self.assertTrue(client.alive(), client.log_text())
+
+
+class SaveBurstTest(unittest.TestCase):
+
+    def save_dialogs(self):
+        return run("xdotool", "search", "--onlyvisible", "--name", "^存储图片$", check=False).split()
+
+    def test_twenty_save_requests_open_one_dialog_and_the_name_gets_png(self):
+        server = CampusServer(root=BRIDGE_SITE)
+        self.addCleanup(server.stop)
+        client = Client(settings={"Tilewick.ServerURL": server.url + "/save-burst"})
+        self.addCleanup(client.cleanup)
+        client.start()
+        main = client.window_id()
+        dialog = wait_until(lambda: (self.save_dialogs() or [None])[0], what="the save dialog")
+        time.sleep(1.5)
+        self.assertEqual(len(self.save_dialogs()), 1, "one save dialog, not twenty")
+        target = os.path.join(client.home, "saved", "burst")
+        os.makedirs(os.path.dirname(target))
+        run("xdotool", "windowactivate", "--sync", dialog)
+        run("xdotool", "key", "ctrl+a")
+        run("xdotool", "type", "--delay", "20", target)
+        time.sleep(0.3)
+        run("xdotool", "key", "Return")
+        wait_until(lambda: os.path.exists(target + ".png"), what="the image saved with .png")
+        with open(target + ".png", "rb") as file:
+            self.assertEqual(file.read(), PNG)
+        self.assertFalse(os.path.exists(target))
+        time.sleep(1.5)
+        self.assertEqual(other_windows(client, main), [], "the other requests were dropped")
 
 
 if __name__ == "__main__":
