@@ -48,6 +48,9 @@ class CampusWebViewController {
   void applyNativePrefsPatch(const JsonValue& patch);
   // Carries out one message the page posted.
   void userContentController(const ScriptMessage& message);
+  // Tells the page, now and after every later finished load, that settings changes are not
+  // being saved.
+  void reportSettingsUnsaved(const std::string& message);
 
   // Draws the page anew after the window left the mini corner, canvases included.
   void repaintPage();
@@ -84,6 +87,8 @@ class CampusWebViewController {
   static constexpr double kAfkThresholdMaxSec = 7200;
   // The largest image the page may hand over for saving; a larger one is refused unread.
   static constexpr std::size_t kMaximumSavedImageBytes = 64u * 1024 * 1024;
+  // A page process that dies again this soon after the last death is not restarted by itself.
+  static constexpr double kWebProcessRestartWindowSeconds = 30;
 
  private:
   WebViewEvents makeWebViewEvents();
@@ -91,6 +96,15 @@ class CampusWebViewController {
   void handleLoadFinished();
   void handleProvisionalLoadFailed(const LoadFailure& failure);
   bool startFallbackLoad();
+  void showLoadError(const std::string& reason);
+  NavigationPolicy decideMainDocumentResponse(const MainDocumentResponse& response);
+  void handleWebProcessTerminated();
+  // The address a reload loads: the page's current one, else the last loaded, else the saved.
+  Url reloadTarget() const;
+  bool isOnFallbackServer(const Url& url) const;
+  // Whether the page may save this server address: not too long, and a web address.
+  static bool isAcceptableServerText(const std::string& text);
+  void finishSaveImage(const std::string& chosenPath, const std::string& bytes);
   NavigationPolicy decideNavigationPolicy(const NavigationAction& action);
   void handleNewWindowRequest(const std::optional<std::string>& url);
   bool decideMediaPermission(const MediaPermissionRequest& request);
@@ -111,6 +125,11 @@ class CampusWebViewController {
   std::optional<Url> lastLoadedURL_;
   bool triedFallbackHost_ = false;
   bool pageReady_ = false;
+  // The address on the saved server whose failure sent the client to the fallback server.
+  std::optional<Url> replacedByFallback_;
+  std::optional<double> lastWebProcessDeath_;
+  bool saveDialogOpen_ = false;
+  std::optional<std::string> settingsUnsavedMessage_;
   std::unique_ptr<ActivityMonitor> activityMonitor_;
   LaunchAtLoginManager launchAtLogin_;
   Lifetime lifetime_;
@@ -125,5 +144,14 @@ double boundedThresholdSeconds(double minutes, double lowerSec, double upperSec)
 
 // Whether an address may be handed to the browser (http, https and mailto only).
 bool isBrowserAddress(const std::string& url);
+
+// The error overlay's explanation of a failed load, in the member's words.
+std::string loadFailureText(const LoadFailure& failure);
+// The explanation when the page's process died again soon after a restart.
+extern const char* const kWebProcessDiedText;
+
+// The file a saved image goes to: the chosen path, with ".png" added when it has no such
+// ending (in any case).
+std::string pngSavePath(const std::string& chosenPath);
 
 }  // namespace tilewick

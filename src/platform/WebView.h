@@ -35,9 +35,34 @@ inline constexpr int kLoadCancelledCode = -999;
 // Code the port reports when a load did not answer in time.
 inline constexpr int kLoadTimedOutCode = -1001;
 
+// What went wrong with a load, in the terms the member is told about it.
+enum class LoadFailureKind {
+  Other,
+  Cancelled,
+  TimedOut,
+  // No connection: host unknown, connection refused, network down.
+  CannotConnect,
+  // The engine will not load the address at all (a blocked port, an unknown scheme).
+  AddressNotAllowed,
+  // The server answered the document with an error status (httpStatus).
+  ServerError,
+  // The answer broke off before the whole document arrived.
+  CutOff,
+};
+
 struct LoadFailure {
   int code = 0;
+  // The engine's own text, for nothing but diagnosis: the member sees the client's texts.
   std::string description;
+  LoadFailureKind kind = LoadFailureKind::Other;
+  // The HTTP status of a ServerError.
+  int httpStatus = 0;
+};
+
+// The answer to the top frame's document request, before the document is shown.
+struct MainDocumentResponse {
+  std::string url;
+  int httpStatus = 0;
 };
 
 enum class NavigationType { LinkActivated, FormSubmitted, BackForward, Reload, Other };
@@ -111,6 +136,13 @@ struct WebViewEvents {
   std::function<void(std::uint64_t id)> onNotificationClosed;
   // A download that waits for Download::start() or Download::cancel().
   std::function<void(std::shared_ptr<Download>)> onDownloadRequested;
+  // Whether the document that answered is shown; Cancel stops the load, which then fails as
+  // a ServerError with that status.
+  std::function<NavigationPolicy(const MainDocumentResponse&)> decideMainDocumentResponse;
+  // The document's load failed after its content had begun to arrive.
+  std::function<void(const LoadFailure&)> onCommittedLoadFailed;
+  // The process that runs the page ended without being asked to (crash, out of memory).
+  std::function<void()> onWebProcessTerminated;
 };
 
 // The embedded web engine together with the two covers drawn over it: the loading overlay

@@ -26,9 +26,20 @@ class FakeSettingsStore : public SettingsStore {
     if (found == values.end()) return std::nullopt;
     return found->second;
   }
-  void write(const std::string& key, const std::string& value) override { values[key] = value; }
-  void remove(const std::string& key) override { values.erase(key); }
+  bool write(const std::string& key, const std::string& value) override {
+    values[key] = value;
+    ++writeCount;
+    return !failWrites;
+  }
+  bool remove(const std::string& key) override {
+    values.erase(key);
+    ++writeCount;
+    return !failWrites;
+  }
   std::map<std::string, std::string> values;
+  // Makes every change report that it could not be saved (a full disk, a read-only folder).
+  bool failWrites = false;
+  int writeCount = 0;
 };
 
 class FakeDisplays : public Displays {

@@ -462,7 +462,13 @@
     const notes = [];
     if (capabilities.webrtc === false) notes.push('语音通话不可用：此网页引擎未带 WebRTC');
     if (capabilities.notifications === false) notes.push('桌面通知不可用');
-    $('hostNote').textContent = ['在 Tilewick 桌面客户端中运行'].concat(notes).join(' · ');
+    $('hostNote').textContent = ['离线演示园区 · 在 Tilewick 桌面客户端中运行'].concat(notes).join(' · ');
+  };
+
+  // The client cannot save its settings (read-only folder, full disk): say so where it shows.
+  window.__onNativeSettingsUnsaved = function (message) {
+    record('__onNativeSettingsUnsaved', arguments);
+    $('hostNote').textContent = String(message);
   };
 
   // ---- Start ---------------------------------------------------------------------------------

@@ -124,6 +124,10 @@ void GtkDialogs::addSaveFilter(GtkFileChooser* chooser, const SaveDialogDescript
 
 void GtkDialogs::runSaveDialog(const SaveDialogDescription& description,
                                std::function<void(const std::optional<std::string>& path)> done) {
+  if (!pendingSaves_.empty()) {
+    if (done) done(std::nullopt);
+    return;
+  }
   auto chooser = GObjectRef<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
       description.title.c_str(), parentWindow(), GTK_FILE_CHOOSER_ACTION_SAVE,
       description.acceptLabel.c_str(), description.cancelLabel.c_str()));

@@ -20,6 +20,18 @@
 
 namespace tilewick {
 
+// The protocols' destructors are static inline functions of the generated headers; these give
+// them the external linkage that the type of a member of a class in a header needs.
+void destroyProxy(zwlr_foreign_toplevel_handle_v1* proxy);
+void destroyProxy(wl_registry* proxy);
+void destroyProxy(wl_callback* proxy);
+void destroyProxy(wl_seat* proxy);
+void destroyProxy(ext_idle_notifier_v1* proxy);
+void destroyProxy(ext_idle_notification_v1* proxy);
+void destroyProxy(org_kde_kwin_idle* proxy);
+void destroyProxy(org_kde_kwin_idle_timeout* proxy);
+void destroyProxy(zwlr_foreign_toplevel_manager_v1* proxy);
+
 // Follows a Wayland session on a connection of its own, driven by the main loop: the
 // compositor's idle notifications (ext-idle-notify-v1, else KDE's org_kde_kwin_idle) for the
 // time since the last input of any kind, and the wlroots foreign-toplevel list for the
@@ -42,7 +54,7 @@ class WaylandPresenceWatcher {
 
  private:
   struct Toplevel {
-    WaylandProxy<zwlr_foreign_toplevel_handle_v1, zwlr_foreign_toplevel_handle_v1_destroy> handle;
+    WaylandProxy<zwlr_foreign_toplevel_handle_v1, destroyProxy> handle;
     std::string appId;
     bool activated = false;
     // Changes take effect together at the "done" event.
@@ -71,14 +83,14 @@ class WaylandPresenceWatcher {
   WaylandDisplayPtr display_;
   SourceHandle source_;
   bool closed_ = false;
-  WaylandProxy<wl_registry, wl_registry_destroy> registry_;
-  WaylandProxy<wl_callback, wl_callback_destroy> sync_;
-  WaylandProxy<wl_seat, wl_seat_destroy> seat_;
-  WaylandProxy<ext_idle_notifier_v1, ext_idle_notifier_v1_destroy> idleNotifier_;
-  WaylandProxy<ext_idle_notification_v1, ext_idle_notification_v1_destroy> idleNotification_;
-  WaylandProxy<org_kde_kwin_idle, org_kde_kwin_idle_destroy> kdeIdle_;
-  WaylandProxy<org_kde_kwin_idle_timeout, org_kde_kwin_idle_timeout_release> kdeIdleTimeout_;
-  WaylandProxy<zwlr_foreign_toplevel_manager_v1, zwlr_foreign_toplevel_manager_v1_destroy>
+  WaylandProxy<wl_registry, destroyProxy> registry_;
+  WaylandProxy<wl_callback, destroyProxy> sync_;
+  WaylandProxy<wl_seat, destroyProxy> seat_;
+  WaylandProxy<ext_idle_notifier_v1, destroyProxy> idleNotifier_;
+  WaylandProxy<ext_idle_notification_v1, destroyProxy> idleNotification_;
+  WaylandProxy<org_kde_kwin_idle, destroyProxy> kdeIdle_;
+  WaylandProxy<org_kde_kwin_idle_timeout, destroyProxy> kdeIdleTimeout_;
+  WaylandProxy<zwlr_foreign_toplevel_manager_v1, destroyProxy>
       toplevelManager_;
   std::map<zwlr_foreign_toplevel_handle_v1*, std::unique_ptr<Toplevel>> toplevels_;
   // Boot-clock seconds of the last input, once an idle protocol runs; `active_` while input

@@ -5,6 +5,7 @@
 #include "platform/gtk/WebKitDownloadPort.h"
 
 #include <cmath>
+#include <utility>
 #include <string>
 
 namespace tilewick {
@@ -45,6 +46,34 @@ bool isCancellation(const GError* error) {
   return error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED;
 }
 
+bool isIoError(const GError* error, GIOErrorEnum code) {
+  return error->domain == G_IO_ERROR && error->code == code;
+}
+
+// The engine passes the network library's errors on with their own domains.
+LoadFailureKind failureKind(const GError* error) {
+  if (isCancellation(error)) return LoadFailureKind::Cancelled;
+  if (error->domain == WEBKIT_POLICY_ERROR &&
+      error->code == WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT) {
+    return LoadFailureKind::AddressNotAllowed;
+  }
+  if (error->domain == WEBKIT_NETWORK_ERROR &&
+      error->code == WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL) {
+    return LoadFailureKind::AddressNotAllowed;
+  }
+  if (error->domain == G_RESOLVER_ERROR) return LoadFailureKind::CannotConnect;
+  if (isIoError(error, G_IO_ERROR_TIMED_OUT)) return LoadFailureKind::TimedOut;
+  for (GIOErrorEnum code : {G_IO_ERROR_CONNECTION_REFUSED, G_IO_ERROR_HOST_UNREACHABLE,
+                            G_IO_ERROR_NETWORK_UNREACHABLE, G_IO_ERROR_HOST_NOT_FOUND}) {
+    if (isIoError(error, code)) return LoadFailureKind::CannotConnect;
+  }
+  for (GIOErrorEnum code : {G_IO_ERROR_PARTIAL_INPUT, G_IO_ERROR_CONNECTION_CLOSED,
+                            G_IO_ERROR_BROKEN_PIPE}) {
+    if (isIoError(error, code)) return LoadFailureKind::CutOff;
+  }
+  return LoadFailureKind::Other;
+}
+
 NavigationType navigationType(WebKitNavigationType type) {
   switch (type) {
     case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return NavigationType::LinkActivated;
@@ -77,6 +106,7 @@ WebKitWebViewPort::WebKitWebViewPort(const WebViewConfiguration& configuration)
   buildWebView(configuration);
   buildLoadingOverlay(configuration);
   buildErrorOverlay(configuration);
+  connectFaultSignals();
   connectSignals();
   connectWebAppSignals();
 }
@@ -209,6 +239,15 @@ void WebKitWebViewPort::connectSignals() {
       connectSignal(userContent_.get(), messageSignal.c_str(), handleScriptMessage, this));
 }
 
+// Connected first, so that the document's answer is looked at before any other handler
+// decides about responses.
+void WebKitWebViewPort::connectFaultSignals() {
+  connections_.push_back(
+      connectSignal(webView_.get(), "decide-policy", handleResponsePolicy, this));
+  connections_.push_back(
+      connectSignal(webView_.get(), "web-process-terminated", handleWebProcessTerminated, this));
+}
+
 void WebKitWebViewPort::setEvents(WebViewEvents events) { events_ = std::move(events); }
 
 void WebKitWebViewPort::load(const std::string& url, double timeoutSeconds) {
@@ -223,6 +262,7 @@ void WebKitWebViewPort::load(const std::string& url, double timeoutSeconds) {
         return G_SOURCE_REMOVE;
       },
       this, nullptr));
+  requestedUri_ = url;
   auto request = GObjectRef<WebKitURIRequest>::adopt(webkit_uri_request_new(url.c_str()));
   // WebKitGTK offers no cache policy per request; these headers make the caches on the way,
   // WebKit's own included, revalidate instead of answering from stored data.
@@ -239,7 +279,8 @@ void WebKitWebViewPort::reportLoadTimeout() {
   currentLoadTimedOut_ = true;
   webkit_web_view_stop_loading(webKitView());
   if (events_.onProvisionalLoadFailed) {
-    events_.onProvisionalLoadFailed(LoadFailure{kLoadTimedOutCode, "The request timed out."});
+    events_.onProvisionalLoadFailed(
+        LoadFailure{kLoadTimedOutCode, "The request timed out.", LoadFailureKind::TimedOut});
   }
 }
 
@@ -351,11 +392,13 @@ void WebKitWebViewPort::handleLoadChanged(WebKitWebView*, WebKitLoadEvent event,
   if (event == WEBKIT_LOAD_STARTED) {
     port.currentLoadFailed_ = false;
     port.currentLoadTimedOut_ = false;
+    port.refusedResponseStatus_.reset();
   }
   if (event == WEBKIT_LOAD_COMMITTED) {
     port.loadTimeout_.reset();
     const gchar* uri = webkit_web_view_get_uri(port.webKitView());
     port.committedUri_ = uri ? uri : "";
+    if (port.reportRefusedAddress(port.committedUri_)) return;
   }
   if (event != WEBKIT_LOAD_FINISHED) return;
   // WebKitGTK reports a failed load as finished too; only a load that succeeded counts. The
@@ -369,21 +412,28 @@ gboolean WebKitWebViewPort::handleLoadFailed(WebKitWebView*, WebKitLoadEvent eve
                                              GError* error, gpointer self) {
   auto& port = *static_cast<WebKitWebViewPort*>(self);
   port.currentLoadFailed_ = true;
-  // A failure after the page began to arrive leaves the covers as they are, and no stock
-  // error page replaces the campus.
-  if (event == WEBKIT_LOAD_COMMITTED) return TRUE;
+  // No stock error page ever replaces the campus. A failure after the page began to arrive (an
+  // answer cut off half-way) is reported as such.
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    if (!isCancellation(error) && port.events_.onCommittedLoadFailed) {
+      port.events_.onCommittedLoadFailed(port.failureFrom(error));
+    }
+    return TRUE;
+  }
   // A superseded load says so after its successor was asked for: its timer is the successor's.
   if (isCancellation(error)) {
     if (!port.currentLoadTimedOut_ && port.events_.onProvisionalLoadFailed) {
-      port.events_.onProvisionalLoadFailed(LoadFailure{kLoadCancelledCode, error->message});
+      port.events_.onProvisionalLoadFailed(
+          LoadFailure{kLoadCancelledCode, error->message, LoadFailureKind::Cancelled});
     }
     return TRUE;
   }
   port.loadTimeout_.reset();
+  port.requestedUri_.reset();
   if (port.currentLoadTimedOut_) return TRUE;
-  if (port.events_.onProvisionalLoadFailed) {
-    port.events_.onProvisionalLoadFailed(LoadFailure{error->code, error->message});
-  }
+  const LoadFailure failure = port.failureFrom(error);
+  port.refusedResponseStatus_.reset();
+  if (port.events_.onProvisionalLoadFailed) port.events_.onProvisionalLoadFailed(failure);
   return TRUE;
 }
 
@@ -468,6 +518,58 @@ void WebKitWebViewPort::handleScriptMessage(WebKitUserContentManager*,
 void WebKitWebViewPort::handleRetryClicked(GtkButton*, gpointer self) {
   auto& port = *static_cast<WebKitWebViewPort*>(self);
   if (port.events_.onRetryTapped) port.events_.onRetryTapped();
+}
+
+// The engine answers an address it will not load (a blocked port) with an empty page instead
+// of a failure; for the core that load failed.
+bool WebKitWebViewPort::reportRefusedAddress(const std::string& committedUri) {
+  const std::optional<std::string> requested = std::exchange(requestedUri_, std::nullopt);
+  if (!requested || committedUri != "about:blank" || *requested == committedUri) return false;
+  currentLoadFailed_ = true;
+  if (events_.onProvisionalLoadFailed) {
+    events_.onProvisionalLoadFailed(LoadFailure{
+        0, "The engine does not load this address.", LoadFailureKind::AddressNotAllowed});
+  }
+  return true;
+}
+
+LoadFailure WebKitWebViewPort::failureFrom(const GError* error) const {
+  LoadFailure failure{error->code, error->message ? error->message : "", failureKind(error)};
+  // Refusing the document's answer stops its load with this error.
+  if (refusedResponseStatus_ && error->domain == WEBKIT_POLICY_ERROR &&
+      error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) {
+    failure.kind = LoadFailureKind::ServerError;
+    failure.httpStatus = *refusedResponseStatus_;
+  }
+  return failure;
+}
+
+gboolean WebKitWebViewPort::handleResponsePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                                 WebKitPolicyDecisionType type, gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  if (!port.events_.decideMainDocumentResponse) return FALSE;
+  auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(responseDecision)) return FALSE;
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(responseDecision);
+  if (!response) return FALSE;
+  const gchar* uri = webkit_uri_response_get_uri(response);
+  const MainDocumentResponse answer{uri ? uri : "",
+                                    static_cast<int>(webkit_uri_response_get_status_code(response))};
+  // Allowing leaves the decision to the handlers connected after this one.
+  if (port.events_.decideMainDocumentResponse(answer) == NavigationPolicy::Allow) return FALSE;
+  port.refusedResponseStatus_ = answer.httpStatus;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void WebKitWebViewPort::handleWebProcessTerminated(WebKitWebView*,
+                                                   WebKitWebProcessTerminationReason reason,
+                                                   gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  // The client's own request to end the process is no fault.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  if (port.events_.onWebProcessTerminated) port.events_.onWebProcessTerminated();
 }
 
 void WebKitWebViewPort::handleSwitchClicked(GtkButton*, gpointer self) {

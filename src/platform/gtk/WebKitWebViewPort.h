@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,10 @@ class WebKitWebViewPort : public WebView {
   void connectWebAppSignals();
   void applyNotificationOrigins();
   gboolean answerNotificationPermission(WebKitPermissionRequest* request);
+  void connectFaultSignals();
   void reportLoadTimeout();
+  LoadFailure failureFrom(const GError* error) const;
+  bool reportRefusedAddress(const std::string& committedUri);
 
   static void handleLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean handleLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri,
@@ -78,6 +82,10 @@ class WebKitWebViewPort : public WebView {
   static void handleDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self);
   static gboolean handleDecideDestination(WebKitDownload* download, gchar* suggestedFileName,
                                           gpointer self);
+  static gboolean handleResponsePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                       WebKitPolicyDecisionType type, gpointer self);
+  static void handleWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                         gpointer self);
 
   WebViewEvents events_;
   std::string messageHandlerName_;
@@ -115,6 +123,10 @@ class WebKitWebViewPort : public WebView {
   std::map<std::uint64_t, ShownNotification> notifications_;
   // Downloads waiting for their destination decision: the engine asks once the answer arrived.
   std::map<WebKitDownload*, SignalConnection> pendingDownloads_;
+  // The HTTP status of the document answer that was refused, until the load reports failing.
+  std::optional<int> refusedResponseStatus_;
+  // The address load() asked for, until its document (or the engine's stand-in) commits.
+  std::optional<std::string> requestedUri_;
 };
 
 }  // namespace tilewick
