@@ -5,6 +5,11 @@
 // what the page received.
 //
 //   tilewick-campus-server [--port N] [--root DIR] [--log FILE] [--host 127.0.0.1]
+//                          [--status CODE] [--cut-off]
+//
+// The last two make it a sick server for the fault tests: --status answers every page and
+// file request with that HTTP status (a proxy's error page), --cut-off starts every answer and
+// closes the connection half-way through it.
 
 #include <gio/gio.h>
 #include <glib-unix.h>
@@ -64,22 +69,31 @@ struct Options {
   unsigned port = 0;
   std::string root = TILEWICK_CAMPUS_ROOT;
   std::string logPath;
+  unsigned forcedStatus = 0;
+  bool cutOff = false;
 };
 
 struct Server {
   std::string root;     // canonical site folder
   FILE* log = nullptr;  // the log file, or stdout
+  unsigned forcedStatus = 0;
+  bool cutOff = false;
 };
 
 void usage() {
   std::fprintf(stderr,
-               "usage: tilewick-campus-server [--port N] [--root DIR] [--log FILE] [--host ADDRESS]\n");
+               "usage: tilewick-campus-server [--port N] [--root DIR] [--log FILE] [--host ADDRESS]\n"
+               "                              [--status CODE] [--cut-off]\n");
 }
 
 std::optional<Options> parseOptions(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view flag = argv[i];
+    if (flag == "--cut-off") {
+      options.cutOff = true;
+      continue;
+    }
     if (i + 1 >= argc) return std::nullopt;
     const char* value = argv[++i];
     if (flag == "--port") {
@@ -93,6 +107,11 @@ std::optional<Options> parseOptions(int argc, char** argv) {
       options.logPath = value;
     } else if (flag == "--host") {
       options.host = value;
+    } else if (flag == "--status") {
+      char* end = nullptr;
+      const unsigned long status = std::strtoul(value, &end, 10);
+      if (!*value || *end || status < 100 || status > 599) return std::nullopt;
+      options.forcedStatus = static_cast<unsigned>(status);
     } else {
       return std::nullopt;
     }
@@ -194,6 +213,36 @@ void recordPost(const Server& server, SoupServerMessage* message) {
   soup_server_message_set_status(message, SOUP_STATUS_NO_CONTENT, nullptr);
 }
 
+// An error page such as a proxy in front of a sick campus server sends.
+void respondWithForcedStatus(const Server& server, SoupServerMessage* message) {
+  static constexpr char kBody[] =
+      "<!doctype html><html><body style=\"background:#222\"><h1>Service unavailable</h1></body></html>";
+  soup_server_message_set_status(message, server.forcedStatus, nullptr);
+  soup_server_message_set_response(message, "text/html; charset=utf-8", SOUP_MEMORY_STATIC, kBody,
+                                   sizeof kBody - 1);
+}
+
+// Promises a long page, sends a good part of its beginning and hangs up a moment later, after
+// the client has begun to show it.
+void respondCutOff(SoupServerMessage* message) {
+  GIOStream* stream = soup_server_message_steal_connection(message);
+  if (!stream) return;
+  std::string start =
+      "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 1000000\r\n"
+      "Cache-Control: no-store\r\n\r\n<!doctype html><html><head><title>Campus</title></head>"
+      "<body><p>The campus is loading</p>";
+  while (start.size() < 64 * 1024) start += "<p>Row upon row of desks and plants.</p>\n";
+  GOutputStream* output = g_io_stream_get_output_stream(stream);
+  g_output_stream_write_all(output, start.data(), start.size(), nullptr, nullptr, nullptr);
+  g_output_stream_flush(output, nullptr, nullptr);
+  g_timeout_add_full(G_PRIORITY_DEFAULT, 500,
+                     [](gpointer data) -> gboolean {
+                       g_io_stream_close(static_cast<GIOStream*>(data), nullptr, nullptr);
+                       return G_SOURCE_REMOVE;
+                     },
+                     stream, g_object_unref);
+}
+
 void handleRequest(SoupServer*, SoupServerMessage* message, const char* decodedPath, GHashTable*,
                    gpointer userData) {
   const Server& server = *static_cast<const Server*>(userData);
@@ -222,6 +271,14 @@ void handleRequest(SoupServer*, SoupServerMessage* message, const char* decodedP
   }
   if (verb != "GET" && verb != "HEAD") {
     soup_server_message_set_status(message, SOUP_STATUS_METHOD_NOT_ALLOWED, nullptr);
+    return;
+  }
+  if (server.forcedStatus != 0) {
+    respondWithForcedStatus(server, message);
+    return;
+  }
+  if (server.cutOff) {
+    respondCutOff(message);
     return;
   }
 
@@ -271,7 +328,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  Server server{rootBuffer, logFile ? logFile.get() : stdout};
+  Server server{rootBuffer, logFile ? logFile.get() : stdout, options->forcedStatus,
+                options->cutOff};
 
   GObjectPtr<GSocketAddress> address(
       g_inet_socket_address_new_from_string(options->host.c_str(), options->port));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -21,6 +22,8 @@ constexpr double kScrollReadingWithin = 120.0;
 constexpr double kPointerActiveWithin = 60.0;
 constexpr double kMouseActiveWithin = 30.0;
 constexpr double kMaxIdleSec = 86400.0;
+// A kind of input not seen since watching began claims no recent activity of that kind.
+constexpr double kNeverSeen = std::numeric_limits<double>::infinity();
 
 using Set = std::unordered_set<std::string>;
 
@@ -214,10 +217,20 @@ void ActivityMonitor::pollTick() {
   ++tickCounter_;
   const double now = scheduler_.now();
 
-  const double keyIdle = probes_.secondsSinceLastInput(InputKind::Key);
-  const double clickIdle = probes_.secondsSinceLastInput(InputKind::LeftClick);
-  const double moveIdle = probes_.secondsSinceLastInput(InputKind::Move);
-  const double scrollIdle = probes_.secondsSinceLastInput(InputKind::Scroll);
+  const std::optional<double> anyInput = probes_.secondsSinceAnyInput();
+  const std::optional<double> seenKey = probes_.secondsSinceLastInput(InputKind::Key);
+  const std::optional<double> seenClick = probes_.secondsSinceLastInput(InputKind::LeftClick);
+  const std::optional<double> seenMove = probes_.secondsSinceLastInput(InputKind::Move);
+  const std::optional<double> seenScroll = probes_.secondsSinceLastInput(InputKind::Scroll);
+  // Until the first input of any kind arrives, the desktop's own idle time is all there is:
+  // it credits the pointer (the click or move that started the client, as a rule) and never
+  // keys or scrolling, so a fresh start reads as present, not as typing or reading.
+  const bool nothingSeenYet = !seenKey && !seenClick && !seenMove && !seenScroll;
+  const double pointerFallback = nothingSeenYet ? anyInput.value_or(kNeverSeen) : kNeverSeen;
+  const double keyIdle = seenKey.value_or(kNeverSeen);
+  const double clickIdle = seenClick.value_or(pointerFallback);
+  const double moveIdle = seenMove.value_or(pointerFallback);
+  const double scrollIdle = seenScroll.value_or(kNeverSeen);
 
   // Without a key source of its own the monitor counts a keystroke when the key idle clock
   // restarted since the last tick; several presses between two ticks count as one.
@@ -245,7 +258,12 @@ void ActivityMonitor::pollTick() {
   const bool meetingAppRunning = isAnyMeetingAppRunning();
 
   const double pointerIdle = std::min({scrollIdle, moveIdle, clickIdle});
-  const double overallIdle = std::min(pointerIdle, keyIdle);
+  double overallIdle = std::min(pointerIdle, keyIdle);
+  // Input the kinds above do not see (before watching began, a modifier alone) still shows
+  // that the user is there.
+  if (anyInput && *anyInput < overallIdle) {
+    overallIdle = *anyInput;
+  }
 
   std::string state;
   if (locked && now - *screenLockedSince_ >= kLockedAwayAfter) {

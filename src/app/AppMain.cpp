@@ -69,6 +69,7 @@ AppDelegate::~AppDelegate() = default;
 
 ApplicationEvents AppDelegate::applicationEvents() {
   ApplicationEvents events;
+  events.onStartup = [this] { applicationWillFinishLaunching(); };
   events.onActivate = [this] { handleActivate(); };
   events.onOpenUrls = [this](const std::vector<std::string>& urls) { handleOpenUrls(urls); };
   events.onWillTerminate = [this] { applicationWillTerminate(); };
@@ -80,8 +81,7 @@ ApplicationEvents AppDelegate::applicationEvents() {
 void AppDelegate::handleActivate() {
   TILEWICK_ASSERT_MAIN_THREAD(platform_.scheduler());
   if (!launched_) {
-    launched_ = true;
-    applicationDidFinishLaunching();
+    finishLaunchingOnce();
     return;
   }
   bool visible = windowController_ && windowController_->window().isVisible();
@@ -93,11 +93,27 @@ void AppDelegate::handleActivate() {
 // its room being remembered.
 void AppDelegate::handleOpenUrls(const std::vector<std::string>& urls) {
   TILEWICK_ASSERT_MAIN_THREAD(platform_.scheduler());
-  if (!launched_) {
-    launched_ = true;
-    applicationDidFinishLaunching();
-  }
+  finishLaunchingOnce();
   applicationOpenUrls(urls);
+}
+
+// Before launching has finished, a menu action can only come from outside: a launcher or dock
+// asking the client that it starts for one of its actions. The client then launches as it
+// would have, and carries the action out in the new window; a quit needs no window.
+void AppDelegate::handleMenuAction(const std::string& action) {
+  if (action != "terminate:") finishLaunchingOnce();
+  performAction(action);
+}
+
+void AppDelegate::finishLaunchingOnce() {
+  if (launched_) return;
+  launched_ = true;
+  applicationDidFinishLaunching();
+}
+
+void AppDelegate::applicationWillFinishLaunching() {
+  TILEWICK_ASSERT_MAIN_THREAD(platform_.scheduler());
+  setupMainMenu();
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -123,8 +139,11 @@ void AppDelegate::applicationWillTerminate() {
 }
 
 void AppDelegate::setupMainMenu() {
+  if (mainMenuInstalled_) return;
+  mainMenuInstalled_ = true;
   MenuBarHandlers handlers;
-  handlers.onAction = lifetime_.guard([this](const std::string& action) { performAction(action); });
+  handlers.onAction =
+      lifetime_.guard([this](const std::string& action) { handleMenuAction(action); });
   // The menu bar belongs to the application object, which outlives the delegate while the
   // process winds down; from then on every action counts as unavailable.
   handlers.isActionEnabled = [this, alive = std::weak_ptr<char>(validationToken_)](
@@ -351,10 +370,22 @@ void AppDelegate::showAboutDialog() {
   runModalAlert(ShellDialogs::about(config_));
 }
 
+CommandLineDescription commandLineDescription(const std::string& appVersion) {
+  CommandLineDescription commandLine;
+  commandLine.parameterText = "[tilewick://…]";
+  commandLine.summary =
+      "The desktop client of the Tilewick pixel-art virtual office; a tilewick:// link opens "
+      "the campus at its room, map and position.";
+  commandLine.versionText = std::string(AppDelegate::kApplicationName) + " " + appVersion;
+  commandLine.versionOptionHelp = "Show the version and exit";
+  return commandLine;
+}
+
 int runTilewick(Platform& platform, const ServerEndpoints& endpoints,
                 const std::string& appVersion, int argc, char** argv) {
   AppConfig config(platform.settingsStore(), endpoints, appVersion);
   AppDelegate delegate(platform, config);
+  platform.application().describeCommandLine(commandLineDescription(appVersion));
   return platform.application().run(argc, argv, delegate.applicationEvents());
 }
 

@@ -24,6 +24,9 @@ class AppDelegate {
   // The events the application object delivers to this delegate.
   ApplicationEvents applicationEvents();
 
+  // The process became the client's one instance: the menu bar's actions are set up now, so
+  // that a launcher's action can reach them before the window exists.
+  void applicationWillFinishLaunching();
   void applicationDidFinishLaunching();
   // Always true: the reopen was handled.
   bool applicationShouldHandleReopen(bool hasVisibleWindows);
@@ -79,6 +82,8 @@ class AppDelegate {
 
  private:
   void handleActivate();
+  void handleMenuAction(const std::string& action);
+  void finishLaunchingOnce();
   void handleOpenUrls(const std::vector<std::string>& urls);
   void setupMainMenu();
   void setupStatusBarItem();
@@ -92,6 +97,7 @@ class AppDelegate {
   Platform& platform_;
   AppConfig& config_;
   bool launched_ = false;
+  bool mainMenuInstalled_ = false;
   // Non-zero while one of the delegate's dialogs runs its modal loop.
   int modalDepth_ = 0;
   std::unique_ptr<StatusItem> statusItem_;
@@ -100,6 +106,9 @@ class AppDelegate {
   std::shared_ptr<char> validationToken_ = std::make_shared<char>();
   Lifetime lifetime_;
 };
+
+// What `tilewick --help` and `tilewick --version` say.
+CommandLineDescription commandLineDescription(const std::string& appVersion);
 
 // Builds the delegate over the given port and runs the application until an explicit quit.
 int runTilewick(Platform& platform, const ServerEndpoints& endpoints,

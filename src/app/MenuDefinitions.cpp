@@ -124,7 +124,8 @@ std::vector<Accelerator> acceleratorsFor(const MenuRow& menuRow) {
   if (menuRow.action == "toggleFullScreen:") accelerators.push_back(Accelerator{"F11"});
   if (menuRow.action == "zoomIn" && menuRow.keyEquivalent == "+") {
     Accelerator equals = accelerator;
-    equals.key = "=";
+    // Not `= "="`: GCC 12 misreads that copy at -O2 and warns of overlapping memory.
+    equals.key.assign(1, '=');
     accelerators.push_back(equals);
   }
   return accelerators;

@@ -4,6 +4,7 @@ namespace tilewick {
 
 AlertDescription ShellDialogs::roomAndServer(const AppConfig& config) {
   AlertDescription alert;
+  alert.title = kRoomAndServerTitle;
   alert.messageText = "切换云端房间与服务器";
   alert.informativeText =
       "输入房间名即可与团队成员进入同一实时像素园区，或自定义 Cloudflare Worker 地址。";
@@ -28,6 +29,7 @@ AlertDescription ShellDialogs::roomAndServer(const AppConfig& config) {
 
 AlertDescription ShellDialogs::about(const AppConfig& config) {
   AlertDescription alert;
+  alert.title = kAboutTitle;
   alert.messageText = "Tilewick";
   alert.informativeText =
       "青苔谷 × Tilewick 四大连通像素办公大世界（macOS 原生桌面端 v7.1）\n\n云端地址：" +

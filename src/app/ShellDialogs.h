@@ -11,6 +11,10 @@ struct ShellDialogs {
   static AlertDescription roomAndServer(const AppConfig& config);
   static AlertDescription about(const AppConfig& config);
 
+  // Window titles, as the menu rows that open the dialogs name them.
+  static constexpr const char* kRoomAndServerTitle = "切换房间 / 服务器地址";
+  static constexpr const char* kAboutTitle = "关于 Tilewick";
+
   static constexpr size_t kConnectButton = 0;
   static constexpr size_t kCancelButton = 1;
   static constexpr size_t kRoomField = 0;

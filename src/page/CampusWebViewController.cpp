@@ -36,6 +36,39 @@ bool isBrowserAddress(const std::string& url) {
   return scheme == "http" || scheme == "https" || scheme == "mailto";
 }
 
+const char* const kWebProcessDiedText = "页面进程接连意外退出（可能是内存不足），已停止自动重新载入。";
+
+std::string loadFailureText(const LoadFailure& failure) {
+  switch (failure.kind) {
+    case LoadFailureKind::TimedOut:
+      return "连接超时：服务器没有及时回应。";
+    case LoadFailureKind::CannotConnect:
+      return "无法连接到服务器，请检查网络连接和服务器地址。";
+    case LoadFailureKind::AddressNotAllowed:
+      return "这个地址不允许访问（端口或协议被禁止），请换一个服务器地址。";
+    case LoadFailureKind::ServerError:
+      return "服务器出错（HTTP " + std::to_string(failure.httpStatus) + "），请稍后重试。";
+    case LoadFailureKind::CutOff:
+      return "服务器的回应中途中断，页面没有完整载入。";
+    case LoadFailureKind::Cancelled:
+    case LoadFailureKind::Other:
+      break;
+  }
+  return "页面载入失败，请重试。";
+}
+
+std::string pngSavePath(const std::string& chosenPath) {
+  constexpr std::string_view suffix = ".png";
+  const std::string_view path = chosenPath;
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.size() > suffix.size() &&
+      asciiLowercase(std::string(name.substr(name.size() - suffix.size()))) == suffix) {
+    return chosenPath;
+  }
+  return chosenPath + std::string(suffix);
+}
+
 std::string loadingStatusText(const Url& url, const std::string& room) {
   return "正在连接 " + url.host().value_or("云端园区") + " (room:" + room + ")…";
 }
@@ -64,6 +97,7 @@ void CampusWebViewController::loadView() {
   configuration.retryButtonTitle = "重试连接";
   configuration.switchButtonTitle = "切换服务器 / 房间…";
   webView_ = platform_.createWebView(configuration);
+  createWebAppFeatures();
   webView_->setEvents(makeWebViewEvents());
   webView_->setLoadingStatusText("正在连接云端像素园区…");
   webView_->setLoadingOverlayVisible(true);
@@ -105,6 +139,13 @@ WebViewEvents CampusWebViewController::makeWebViewEvents() {
       lifetime_.guard([this](const ScriptMessage& message) { userContentController(message); });
   events.onRetryTapped = lifetime_.guard([this] { handleRetryTapped(); });
   events.onSwitchServerTapped = lifetime_.guard([this] { handleSwitchServerTapped(); });
+  if (webAppFeatures_) webAppFeatures_->addEventHandlers(events);
+  events.decideMainDocumentResponse = [this](const MainDocumentResponse& response) {
+    return decideMainDocumentResponse(response);
+  };
+  events.onCommittedLoadFailed =
+      lifetime_.guard([this](const LoadFailure& failure) { handleProvisionalLoadFailed(failure); });
+  events.onWebProcessTerminated = lifetime_.guard([this] { handleWebProcessTerminated(); });
   return events;
 }
 
@@ -113,7 +154,9 @@ void CampusWebViewController::loadCampus(const Url& url) {
   auto defaultServer = Url::parse(config_.defaultServerURL());
   std::optional<std::string> defaultHost = defaultServer ? defaultServer->host() : std::nullopt;
   if (url.host() == defaultHost) triedFallbackHost_ = false;
+  if (!isOnFallbackServer(url)) replacedByFallback_.reset();
   lastLoadedURL_ = url;
+  if (webAppFeatures_) webAppFeatures_->updateNotificationOrigins(url.toString());
   webView_->setErrorOverlayVisible(false);
   webView_->setLoadingOverlayOpacity(1.0);
   webView_->setLoadingOverlayVisible(true);
@@ -124,17 +167,25 @@ void CampusWebViewController::loadCampus(const Url& url) {
 
 void CampusWebViewController::reloadCampus() {
   if (!webView_) return;
-  if (auto current = webView_->currentUrl()) {
-    if (auto url = Url::parse(*current)) {
-      loadCampus(*url);
-      return;
-    }
+  loadCampus(reloadTarget());
+}
+
+// The engine shows an empty page ("about:blank") in place of an address it refused to load;
+// reloading that would show nothing, so only a web address counts as the page's own.
+Url CampusWebViewController::reloadTarget() const {
+  if (auto current = webView_ ? webView_->currentUrl() : std::nullopt) {
+    auto url = Url::parse(*current);
+    const std::string scheme = url && url->scheme() ? asciiLowercase(*url->scheme()) : "";
+    if (scheme == "http" || scheme == "https") return *url;
   }
-  if (lastLoadedURL_) {
-    loadCampus(*lastLoadedURL_);
-    return;
-  }
-  loadCampus(config_.buildCampusURL());
+  if (lastLoadedURL_) return *lastLoadedURL_;
+  return config_.buildCampusURL();
+}
+
+bool CampusWebViewController::isOnFallbackServer(const Url& url) const {
+  auto fallback = Url::parse(config_.fallbackServerURL());
+  return fallback && fallback->host() && url.host() == fallback->host() &&
+         url.port() == fallback->port() && url.scheme() == fallback->scheme();
 }
 
 void CampusWebViewController::clickElementById(const std::string& id) {
@@ -152,10 +203,34 @@ void CampusWebViewController::setFullScreenState(bool full) {
   evaluate("window.__setMacOSFullScreen && window.__setMacOSFullScreen(" + boolText(full) + ")");
 }
 
-void CampusWebViewController::handleRetryTapped() { reloadCampus(); }
+// A retry after the fallback server failed as well starts again from the saved server, which
+// may be back by now; the fallback is then tried once more if it is not.
+void CampusWebViewController::handleRetryTapped() {
+  if (!webView_) return;
+  Url target = reloadTarget();
+  if (replacedByFallback_ && isOnFallbackServer(target)) {
+    target = target.withOrigin(*replacedByFallback_);
+  }
+  loadCampus(target);
+}
 
 void CampusWebViewController::handleSwitchServerTapped() {
   if (onSwitchServerRequested) onSwitchServerRequested();
+}
+
+void CampusWebViewController::createWebAppFeatures() {
+  CampusWebAppFeatures::Hooks hooks;
+  // The features live in the page host and go with it.
+  hooks.isCampusDocument = [this](const std::string& documentUrl) {
+    return isCampusDocument(documentUrl);
+  };
+  hooks.hostWindow = [this] { return hostWindow_; };
+  webAppFeatures_ =
+      std::make_unique<CampusWebAppFeatures>(platform_, config_, *webView_, std::move(hooks));
+}
+
+void CampusWebViewController::repaintPage() {
+  if (webView_) webView_->repaint();
 }
 
 void CampusWebViewController::evaluate(const std::string& script) {
@@ -175,6 +250,8 @@ void CampusWebViewController::handleLoadFinished() {
   webView_->setErrorOverlayVisible(false);
   if (hostWindow_) setFullScreenState(hostWindow_->isFullScreen());
   if (onPageFinished) onPageFinished();
+  if (webAppFeatures_) webAppFeatures_->pushNativeCapabilities();
+  if (settingsUnsavedMessage_) reportSettingsUnsaved(*settingsUnsavedMessage_);
   webView_->fadeOutLoadingOverlay(kOverlayFadeSeconds, lifetime_.guard([this] {
     platform_.scheduler().post(lifetime_.guard([this] {
       webView_->setLoadingOverlayVisible(false);
@@ -183,14 +260,44 @@ void CampusWebViewController::handleLoadFinished() {
   }));
 }
 
+// Failures before and after the document began to arrive take the same path: a page cut off
+// half-way is no more usable than one that never came.
 void CampusWebViewController::handleProvisionalLoadFailed(const LoadFailure& failure) {
-  if (failure.code == kLoadCancelledCode) return;
+  if (failure.code == kLoadCancelledCode || failure.kind == LoadFailureKind::Cancelled) return;
   if (startFallbackLoad()) return;
+  showLoadError(loadFailureText(failure));
+}
+
+void CampusWebViewController::showLoadError(const std::string& reason) {
   webView_->setLoadingOverlayVisible(false);
   webView_->setLoadingSpinnerRunning(false);
   std::string address = lastLoadedURL_ ? lastLoadedURL_->toString() : config_.serverURL();
-  webView_->setErrorMessage(failure.description + "\n当前地址：" + address);
+  webView_->setErrorMessage(reason + "\n当前地址：" + address);
   webView_->setErrorOverlayVisible(true);
+}
+
+// A campus server that answers its page with a server error (a proxy's 502 or 503 page) has
+// not served the campus: the load counts as failed.
+NavigationPolicy CampusWebViewController::decideMainDocumentResponse(
+    const MainDocumentResponse& response) {
+  const bool serverError = response.httpStatus >= 500 && response.httpStatus <= 599;
+  if (serverError && isCampusDocument(response.url)) return NavigationPolicy::Cancel;
+  return NavigationPolicy::Allow;
+}
+
+// The page comes back at once after its process died; a second death soon after shows the
+// error instead, so a page that kills its process every time does not restart for ever.
+void CampusWebViewController::handleWebProcessTerminated() {
+  if (!webView_) return;
+  const double now = platform_.scheduler().now();
+  const bool diedRecently =
+      lastWebProcessDeath_ && now - *lastWebProcessDeath_ < kWebProcessRestartWindowSeconds;
+  lastWebProcessDeath_ = now;
+  if (diedRecently) {
+    showLoadError(kWebProcessDiedText);
+    return;
+  }
+  reloadCampus();
 }
 
 // Tries the fallback server once for a load on the default server, keeping path, query and
@@ -201,8 +308,11 @@ bool CampusWebViewController::startFallbackLoad() {
   if (!defaultServer || defaultServer->host() != lastLoadedURL_->host()) return false;
   auto fallbackServer = Url::parse(config_.fallbackServerURL());
   if (!fallbackServer) return false;
-  triedFallbackHost_ = true;
+  const Url replaced = *lastLoadedURL_;
   loadCampus(lastLoadedURL_->withOrigin(*fallbackServer));
+  // After the load: a fallback on the default server's host must not clear its own mark.
+  triedFallbackHost_ = true;
+  replacedByFallback_ = replaced;
   return true;
 }
 
@@ -292,6 +402,24 @@ void CampusWebViewController::pushNativePrefs() {
   webView_->evaluateScript("window.__onNativePrefs?.(" + *json + ");");
 }
 
+void CampusWebViewController::reportSettingsUnsaved(const std::string& message) {
+  settingsUnsavedMessage_ = message;
+  if (!pageReady_ || !webView_) return;
+  auto text = toCompactJson(JsonValue(message));
+  if (text) webView_->evaluateScript("window.__onNativeSettingsUnsaved?.(" + *text + ");");
+}
+
+bool CampusWebViewController::isAcceptableServerText(const std::string& text) {
+  if (text.size() > AppConfig::kMaximumServerURLLength) return false;
+  const std::string trimmed = trimWhitespaceAndNewlines(text);
+  // An empty text goes back to the default server.
+  if (trimmed.empty()) return true;
+  auto url = Url::parse(trimmed);
+  if (!url || !url->scheme() || !url->host() || url->host()->empty()) return false;
+  const std::string scheme = asciiLowercase(*url->scheme());
+  return scheme == "http" || scheme == "https";
+}
+
 void CampusWebViewController::applyNativePrefsPatch(const JsonValue& patch) {
   if (auto enabled = booleanMember(patch, "launchAtLogin")) launchAtLogin_.setEnabled(*enabled);
   if (auto mode = textMember(patch, "startupMode")) config_.setStartupMode(*mode);
@@ -320,7 +448,7 @@ void CampusWebViewController::applyNativePrefsPatch(const JsonValue& patch) {
     }
   }
   bool serverChanged = false;
-  if (auto server = textMember(patch, "serverURL")) {
+  if (auto server = textMember(patch, "serverURL"); server && isAcceptableServerText(*server)) {
     const std::string before = config_.serverURL();
     config_.setServerURL(trimWhitespaceAndNewlines(*server));
     serverChanged = config_.serverURL() != before;
@@ -383,8 +511,11 @@ void CampusWebViewController::setActivityThresholds(const JsonValue& body) {
   }
 }
 
+// One save dialog at a time: requests while it is open are dropped, before their image is
+// even decoded.
 void CampusWebViewController::saveDataURLImage(const std::string& filename,
                                                const std::string& dataUrl) {
+  if (saveDialogOpen_) return;
   auto bytes = decodeDataUrlBytes(dataUrl, kMaximumSavedImageBytes);
   if (!bytes) return;
   SaveDialogDescription dialog;
@@ -398,11 +529,34 @@ void CampusWebViewController::saveDataURLImage(const std::string& filename,
   dialog.canCreateFolders = true;
   if (!hostWindow_) return;
   // The dialog stays open while further messages are handled; it keeps the bytes meanwhile.
+  saveDialogOpen_ = true;
   platform_.dialogs().runSaveDialog(
-      dialog, [&files = platform_.fileSystem(), bytes = std::move(*bytes)](
-                  const std::optional<std::string>& path) {
-        if (path) files.writeFileAtomically(*path, bytes);
-      });
+      dialog, lifetime_.guard([this, bytes = std::move(*bytes)](
+                                  const std::optional<std::string>& path) {
+        saveDialogOpen_ = false;
+        if (path) finishSaveImage(*path, bytes);
+      }));
+}
+
+// The dialog asked about overwriting the name the member typed; when ".png" is added, the file
+// under the final name is asked about here, before it is replaced.
+void CampusWebViewController::finishSaveImage(const std::string& chosenPath,
+                                              const std::string& bytes) {
+  const std::string path = pngSavePath(chosenPath);
+  FileSystem& files = platform_.fileSystem();
+  if (path != chosenPath && files.fileExists(path)) {
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    AlertDescription alert;
+    alert.title = kScriptDialogTitle;
+    alert.messageText = "“" + name + "”已存在。要替换它吗？";
+    alert.informativeText = "替换后，文件原来的内容将会丢失。";
+    alert.buttons = {"替换", "取消"};
+    alert.defaultButton = 1;
+    alert.cancelButton = 1;
+    if (platform_.dialogs().runAlert(alert).button != std::optional<std::size_t>(0)) return;
+  }
+  files.writeFileAtomically(path, bytes);
 }
 
 }  // namespace tilewick

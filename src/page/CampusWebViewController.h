@@ -1,6 +1,7 @@
 #pragma once
 
 #include "activity/ActivityMonitor.h"
+#include "page/CampusWebAppFeatures.h"
 #include "page/PageVisibility.h"
 #include "platform/Lifetime.h"
 #include "platform/Platform.h"
@@ -48,8 +49,15 @@ class CampusWebViewController {
   void applyNativePrefsPatch(const JsonValue& patch);
   // Carries out one message the page posted.
   void userContentController(const ScriptMessage& message);
+  // Tells the page, now and after every later finished load, that settings changes are not
+  // being saved.
+  void reportSettingsUnsaved(const std::string& message);
+
+  // Draws the page anew after the window left the mini corner, canvases included.
+  void repaintPage();
 
   WebView* webView() const { return webView_.get(); }
+  CampusWebAppFeatures* webAppFeatures() const { return webAppFeatures_.get(); }
   bool pageReady() const { return pageReady_; }
   bool triedFallbackHost() const { return triedFallbackHost_; }
   const std::optional<Url>& lastLoadedURL() const { return lastLoadedURL_; }
@@ -80,12 +88,24 @@ class CampusWebViewController {
   static constexpr double kAfkThresholdMaxSec = 7200;
   // The largest image the page may hand over for saving; a larger one is refused unread.
   static constexpr std::size_t kMaximumSavedImageBytes = 64u * 1024 * 1024;
+  // A page process that dies again this soon after the last death is not restarted by itself.
+  static constexpr double kWebProcessRestartWindowSeconds = 30;
 
  private:
   WebViewEvents makeWebViewEvents();
+  void createWebAppFeatures();
   void handleLoadFinished();
   void handleProvisionalLoadFailed(const LoadFailure& failure);
   bool startFallbackLoad();
+  void showLoadError(const std::string& reason);
+  NavigationPolicy decideMainDocumentResponse(const MainDocumentResponse& response);
+  void handleWebProcessTerminated();
+  // The address a reload loads: the page's current one, else the last loaded, else the saved.
+  Url reloadTarget() const;
+  bool isOnFallbackServer(const Url& url) const;
+  // Whether the page may save this server address: not too long, and a web address.
+  static bool isAcceptableServerText(const std::string& text);
+  void finishSaveImage(const std::string& chosenPath, const std::string& bytes);
   NavigationPolicy decideNavigationPolicy(const NavigationAction& action);
   void handleNewWindowRequest(const std::optional<std::string>& url);
   bool decideMediaPermission(const MediaPermissionRequest& request);
@@ -103,10 +123,16 @@ class CampusWebViewController {
   Platform& platform_;
   AppConfig& config_;
   std::unique_ptr<WebView> webView_;
+  std::unique_ptr<CampusWebAppFeatures> webAppFeatures_;
   Window* hostWindow_ = nullptr;
   std::optional<Url> lastLoadedURL_;
   bool triedFallbackHost_ = false;
   bool pageReady_ = false;
+  // The address on the saved server whose failure sent the client to the fallback server.
+  std::optional<Url> replacedByFallback_;
+  std::optional<double> lastWebProcessDeath_;
+  bool saveDialogOpen_ = false;
+  std::optional<std::string> settingsUnsavedMessage_;
   std::unique_ptr<ActivityMonitor> activityMonitor_;
   std::unique_ptr<PageVisibility> pageVisibility_;
   LaunchAtLoginManager launchAtLogin_;
@@ -122,5 +148,14 @@ double boundedThresholdSeconds(double minutes, double lowerSec, double upperSec)
 
 // Whether an address may be handed to the browser (http, https and mailto only).
 bool isBrowserAddress(const std::string& url);
+
+// The error overlay's explanation of a failed load, in the member's words.
+std::string loadFailureText(const LoadFailure& failure);
+// The explanation when the page's process died again soon after a restart.
+extern const char* const kWebProcessDiedText;
+
+// The file a saved image goes to: the chosen path, with ".png" added when it has no such
+// ending (in any case).
+std::string pngSavePath(const std::string& chosenPath);
 
 }  // namespace tilewick

@@ -7,6 +7,10 @@
 namespace tilewick {
 
 struct ApplicationEvents {
+  // This process became the one instance of the client, before any activation, link or
+  // action reaches it. Actions that other programs may ask for (a launcher's menu) must exist
+  // from now on.
+  std::function<void()> onStartup;
   // The application was started or started again: the first time ends launching, later
   // times are the user reopening the running client (a second launch).
   std::function<void()> onActivate;
@@ -15,11 +19,23 @@ struct ApplicationEvents {
   std::function<void()> onWillTerminate;
 };
 
+// What the command line offers besides the optional link: `--help` shows the usage line with
+// the parameter text and the summary, `--version` prints the version text and exits.
+struct CommandLineDescription {
+  std::string parameterText;
+  std::string summary;
+  std::string versionText;
+  std::string versionOptionHelp;
+};
+
 // The process-wide application object: one instance per user session, a second launch
 // reaches the first one.
 class Application {
  public:
   virtual ~Application() = default;
+  // Called once, before run.
+  virtual void describeCommandLine(const CommandLineDescription& commandLine) = 0;
+  // Returns the process's exit status: non-zero when the command line is not understood.
   virtual int run(int argc, char** argv, ApplicationEvents events) = 0;
   virtual void activate() = 0;
   virtual void quit() = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tilewick {
 
@@ -15,6 +16,8 @@ class Desktop {
   // Starts the installed application that the desktop entry with this id describes
   // ("org.gnome.Settings.desktop"); false when none is installed or it did not start.
   virtual bool launchApplication(const std::string& desktopEntryId) = 0;
+  // The user's languages as locale names, most preferred first ("de_DE.UTF-8", "de", "C").
+  virtual std::vector<std::string> preferredLanguages() const = 0;
 };
 
 }  // namespace tilewick

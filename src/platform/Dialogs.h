@@ -67,7 +67,9 @@ class Dialogs {
   // Shows the alert application-modal and returns once the user has answered it.
   virtual AlertResponse runAlert(const AlertDescription& alert) = 0;
   // Shows a save dialog attached to the main window and returns at once; `done` runs later on
-  // the main thread with the chosen path, or with nothing when the user cancelled.
+  // the main thread with the chosen path, or with nothing when the user cancelled. One save
+  // dialog is open at a time: while one is, another request is answered at once with nothing.
+  // The dialog asks before replacing the file under the path it answers.
   virtual void runSaveDialog(const SaveDialogDescription& dialog,
                              std::function<void(const std::optional<std::string>& path)> done) = 0;
 };

@@ -26,6 +26,9 @@ class FileSystem {
   // Replaces the file's contents so that a reader sees either the old or the new file whole.
   virtual bool writeFileAtomically(const std::string& path, const std::string& contents) = 0;
   virtual bool removeFile(const std::string& path) = 0;
+  // Puts the file `from` in the place of `to` in one step, replacing what was there; both lie
+  // in the same folder.
+  virtual bool replaceFile(const std::string& from, const std::string& to) = 0;
 };
 
 }  // namespace tilewick

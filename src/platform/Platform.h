@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/Desktop.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/Dialogs.h"
 #include "platform/Displays.h"
 #include "platform/FileSystem.h"
@@ -41,6 +42,7 @@ class Platform {
   virtual FileSystem& fileSystem() = 0;
   // A new item in the desktop's status area; it goes away with the returned object.
   virtual std::unique_ptr<StatusItem> createStatusItem() = 0;
+  virtual DesktopNotifications& notifications() = 0;
 };
 
 }  // namespace tilewick

@@ -29,8 +29,7 @@ class PresenceSubscription {
 
 // The local presence signals of the user's session. Every query answers at once from what
 // the port already knows (no waiting on another process); a facility the desktop lacks
-// answers "no" (false, nothing running, no application) and its idle clocks keep counting
-// from the moment the port began to watch. Main thread only.
+// answers "no" (false, nothing running, no application, no input seen). Main thread only.
 class PresenceProbes {
  public:
   virtual ~PresenceProbes() = default;
@@ -39,8 +38,13 @@ class PresenceProbes {
   // exists, and answers the queries below from what it saw; without one they answer "no".
   virtual std::unique_ptr<PresenceSubscription> startWatching() = 0;
 
-  // Seconds since the most recent input of that kind, from any application of the session.
-  virtual double secondsSinceLastInput(InputKind kind) = 0;
+  // Seconds since the most recent input of that kind, from any application of the session;
+  // nothing while no input of that kind has been seen since watching began (or the session
+  // cannot tell that kind apart).
+  virtual std::optional<double> secondsSinceLastInput(InputKind kind) = 0;
+  // Seconds since the most recent input of any kind as the desktop counts it (its screen
+  // saver's or compositor's idle time); nothing when the desktop does not say.
+  virtual std::optional<double> secondsSinceAnyInput() = 0;
   // The session's screen is locked.
   virtual bool isScreenLocked() = 0;
   // Some audio capture device (not a monitor of an output) is running, for any process.

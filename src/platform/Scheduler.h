@@ -19,7 +19,7 @@ class Scheduler {
   virtual void postAfter(double seconds, std::function<void()> task) = 0;
   [[nodiscard]] virtual std::unique_ptr<RepeatingTimer> startRepeating(double intervalSeconds,
                                                                        std::function<void()> tick) = 0;
-  // Seconds on a monotonic clock.
+  // Seconds on a monotonic clock that keeps counting while the machine sleeps.
   virtual double now() const = 0;
   virtual bool isMainThread() const = 0;
 };

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "platform/Color.h"
+#include "platform/Download.h"
 #include "platform/Json.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tilewick {
 
@@ -33,9 +37,34 @@ inline constexpr int kLoadCancelledCode = -999;
 // Code the port reports when a load did not answer in time.
 inline constexpr int kLoadTimedOutCode = -1001;
 
+// What went wrong with a load, in the terms the member is told about it.
+enum class LoadFailureKind {
+  Other,
+  Cancelled,
+  TimedOut,
+  // No connection: host unknown, connection refused, network down.
+  CannotConnect,
+  // The engine will not load the address at all (a blocked port, an unknown scheme).
+  AddressNotAllowed,
+  // The server answered the document with an error status (httpStatus).
+  ServerError,
+  // The answer broke off before the whole document arrived.
+  CutOff,
+};
+
 struct LoadFailure {
   int code = 0;
+  // The engine's own text, for nothing but diagnosis: the member sees the client's texts.
   std::string description;
+  LoadFailureKind kind = LoadFailureKind::Other;
+  // The HTTP status of a ServerError.
+  int httpStatus = 0;
+};
+
+// The answer to the top frame's document request, before the document is shown.
+struct MainDocumentResponse {
+  std::string url;
+  int httpStatus = 0;
 };
 
 enum class NavigationType { LinkActivated, FormSubmitted, BackForward, Reload, Other };
@@ -56,6 +85,25 @@ struct ScriptMessage {
 
 struct MediaPermissionRequest {
   std::string documentUrl;
+};
+
+struct NotificationPermissionRequest {
+  std::string documentUrl;
+};
+
+// A notification the page asked to show (new Notification(...)).
+struct WebNotification {
+  std::uint64_t id = 0;
+  std::string title;
+  std::string body;
+  // The address of the top frame's document when the page asked.
+  std::string documentUrl;
+};
+
+// What the engine offers pages, found out by asking it.
+struct EngineFeatures {
+  // RTCPeerConnection exists: the engine was built with WebRTC and has it switched on.
+  bool webrtc = false;
 };
 
 enum class ScriptDialogKind { Alert, Confirm, Prompt };
@@ -83,6 +131,20 @@ struct WebViewEvents {
   std::function<void(const ScriptMessage&)> onScriptMessage;
   std::function<void()> onRetryTapped;
   std::function<void()> onSwitchServerTapped;
+  // Pages of origins outside the notification origins ask here (true grants).
+  std::function<bool(const NotificationPermissionRequest&)> decideNotificationPermission;
+  std::function<void(const WebNotification&)> onShowNotification;
+  // The page closed its notification, or it was closed through closeNotification().
+  std::function<void(std::uint64_t id)> onNotificationClosed;
+  // A download that waits for Download::start() or Download::cancel().
+  std::function<void(std::shared_ptr<Download>)> onDownloadRequested;
+  // Whether the document that answered is shown; Cancel stops the load, which then fails as
+  // a ServerError with that status.
+  std::function<NavigationPolicy(const MainDocumentResponse&)> decideMainDocumentResponse;
+  // The document's load failed after its content had begun to arrive.
+  std::function<void(const LoadFailure&)> onCommittedLoadFailed;
+  // The process that runs the page ended without being asked to (crash, out of memory).
+  std::function<void()> onWebProcessTerminated;
 };
 
 // The embedded web engine together with the two covers drawn over it: the loading overlay
@@ -113,6 +175,22 @@ class WebView {
   virtual void setErrorOverlayVisible(bool visible) = 0;
   virtual void setErrorMessage(const std::string& text) = 0;
 
+  // Origins ("https://host:port") whose pages may show notifications from their first script
+  // on; replaces the previous list.
+  virtual void setNotificationOrigins(const std::vector<std::string>& origins) = 0;
+  // The user clicked the page's notification: the page's onclick runs.
+  virtual void notificationClicked(std::uint64_t id) = 0;
+  // The notification went away outside the page: the page's onclose runs.
+  virtual void closeNotification(std::uint64_t id) = 0;
+  // Checks the spelling of text fields in these languages ("en_US"); returns those that have a
+  // dictionary. With none, spell checking is off.
+  virtual std::vector<std::string> setSpellCheckingLanguages(
+      const std::vector<std::string>& languages) = 0;
+  // Asks the engine what it offers pages; `done` runs later on the main thread, with nothing
+  // when the engine could not be asked (no document, a load replaced it).
+  virtual void probeEngineFeatures(std::function<void(std::optional<EngineFeatures>)> done) = 0;
+  // Draws everything the view shows anew, canvases included.
+  virtual void repaint() = 0;
   // Whether the page is shown to the engine. A hidden page draws no frames, its animation
   // frames stop and its timers slow down, and its document reports "hidden"; the view keeps its
   // place and size in the window, and scripts still run. A minimised or hidden window already

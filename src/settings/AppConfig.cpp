@@ -82,6 +82,7 @@ AppConfig::AppConfig(SettingsStore& store, ServerEndpoints endpoints, std::strin
 std::string AppConfig::serverURL() const {
   auto stored = store_.read(serverKey);
   if (!stored) return defaultServerURL();
+  if (stored->size() > kMaximumServerURLLength) return defaultServerURL();
   std::string trimmed = trimWhitespaceAndNewlines(*stored);
   if (trimmed.empty() || !Url::parse(trimmed)) return defaultServerURL();
   if (trimmed.back() == '/') trimmed.pop_back();
@@ -91,11 +92,11 @@ std::string AppConfig::serverURL() const {
 void AppConfig::setServerURL(const std::string& value) {
   std::string trimmed = trimWhitespaceAndNewlines(value);
   if (trimmed.empty()) {
-    store_.remove(serverKey);
+    storeRemove(serverKey);
     return;
   }
   if (trimmed.back() == '/') trimmed.pop_back();
-  store_.write(serverKey, trimmed);
+  storeWrite(serverKey, trimmed);
 }
 
 std::string AppConfig::roomID() const {
@@ -106,7 +107,7 @@ std::string AppConfig::roomID() const {
   return sanitizeRoom(trimmed);
 }
 
-void AppConfig::setRoomID(const std::string& value) { store_.write(roomKey, sanitizeRoom(value)); }
+void AppConfig::setRoomID(const std::string& value) { storeWrite(roomKey, sanitizeRoom(value)); }
 
 bool AppConfig::lastMiniMode() const { return readBoolean(lastMiniModeKey, false); }
 void AppConfig::setLastMiniMode(bool value) { writeBoolean(lastMiniModeKey, value); }
@@ -120,10 +121,10 @@ std::optional<Rect> AppConfig::savedMiniWindowFrame() const {
 
 void AppConfig::setSavedMiniWindowFrame(const std::optional<Rect>& value) {
   if (!value) {
-    store_.remove(miniFrameKey);
+    storeRemove(miniFrameKey);
     return;
   }
-  store_.write(miniFrameKey, rectToString(*value));
+  storeWrite(miniFrameKey, rectToString(*value));
 }
 
 std::optional<Rect> AppConfig::savedFullWindowFrame() const {
@@ -131,7 +132,7 @@ std::optional<Rect> AppConfig::savedFullWindowFrame() const {
 }
 
 void AppConfig::setSavedFullWindowFrame(const Rect& value) {
-  store_.write(fullFrameKey, rectToString(value));
+  storeWrite(fullFrameKey, rectToString(value));
 }
 
 std::string AppConfig::startupMode() const {
@@ -142,7 +143,7 @@ std::string AppConfig::startupMode() const {
 
 void AppConfig::setStartupMode(const std::string& value) {
   bool known = value == "mini" || value == "full" || value == "remember";
-  store_.write(startupModeKey, known ? value : "remember");
+  storeWrite(startupModeKey, known ? value : "remember");
 }
 
 double AppConfig::miniWindowOpacity() const {
@@ -152,7 +153,7 @@ double AppConfig::miniWindowOpacity() const {
 }
 
 void AppConfig::setMiniWindowOpacity(double value) {
-  store_.write(miniOpacityKey, formatNumber(clampOpacity(value)));
+  storeWrite(miniOpacityKey, formatNumber(clampOpacity(value)));
 }
 
 bool AppConfig::activityMonitorEnabled() const {
@@ -191,6 +192,18 @@ Url AppConfig::buildCampusURL(const std::optional<std::string>& room,
   return base->withQueryItems(items);
 }
 
+void AppConfig::storeWrite(const char* key, const std::string& value) {
+  noteSaved(store_.write(key, value));
+}
+
+void AppConfig::storeRemove(const char* key) { noteSaved(store_.remove(key)); }
+
+void AppConfig::noteSaved(bool saved) {
+  if (saved || saveFailed_) return;
+  saveFailed_ = true;
+  if (onSaveFailed) onSaveFailed();
+}
+
 bool AppConfig::readBoolean(const char* key, bool whenAbsent) const {
   auto stored = store_.read(key);
   if (!stored) return whenAbsent;
@@ -204,7 +217,7 @@ bool AppConfig::readBoolean(const char* key, bool whenAbsent) const {
 }
 
 void AppConfig::writeBoolean(const char* key, bool value) {
-  store_.write(key, value ? "true" : "false");
+  storeWrite(key, value ? "true" : "false");
 }
 
 std::optional<Rect> AppConfig::readFrame(const char* key, double minimumWidth,

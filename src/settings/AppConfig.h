@@ -5,6 +5,8 @@
 #include "platform/SettingsStore.h"
 #include "platform/Url.h"
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -68,13 +70,24 @@ class AppConfig {
   static constexpr const char* activityMonitorEnabledKey = "Tilewick.ActivityMonitorEnabled";
   // The version reported when the build names none.
   static constexpr const char* kFallbackAppVersion = "8.5.0";
+  // A server address longer than this is no address anyone typed; it reads as the default.
+  static constexpr std::size_t kMaximumServerURLLength = 2048;
+
+  // Called the first time a change cannot be saved (read-only folder, full disk), once per
+  // process: the change holds until the client ends, and the member is told once.
+  std::function<void()> onSaveFailed;
 
  private:
   bool readBoolean(const char* key, bool whenAbsent) const;
   void writeBoolean(const char* key, bool value);
   std::optional<Rect> readFrame(const char* key, double minimumWidth, double minimumHeight) const;
 
+  void storeWrite(const char* key, const std::string& value);
+  void storeRemove(const char* key);
+  void noteSaved(bool saved);
+
   SettingsStore& store_;
+  bool saveFailed_ = false;
   ServerEndpoints endpoints_;
   std::string appVersion_;
 };

@@ -5,6 +5,9 @@
 namespace tilewick {
 namespace {
 
+constexpr const char* kSettingsUnsavedText =
+    "无法写入设置文件（文件夹只读或磁盘已满）。本次运行中的更改仍然有效，但退出后将会丢失。";
+
 // A full window smaller than this is not worth remembering when the panel takes its place.
 constexpr double kSavableFullWidth = 900;
 constexpr double kSavableFullHeight = 580;
@@ -39,6 +42,7 @@ CampusWindowController::CampusWindowController(Platform& platform, AppConfig& co
   startupDecision_ = decideStartup(config_);
   restoreFullFrame();
   connectPageHostCallbacks();
+  connectSettingsFailureReport();
   // The window is already in its corner the first time it is shown.
   if (startupDecision_.mini) setMiniWindowMode(true, startupDecision_.pinned, false);
   // Last, so that no window notification reaches a half-built controller.
@@ -88,11 +92,12 @@ void CampusWindowController::beginTransition() {
   ++transitionSerial_;
 }
 
-void CampusWindowController::endTransition() {
+void CampusWindowController::endTransition(std::function<void()> whenSettled) {
   const unsigned long serial = transitionSerial_;
-  window_->whenFrameSettled(lifetime_.guard([this, serial] {
+  window_->whenFrameSettled(lifetime_.guard([this, serial, whenSettled = std::move(whenSettled)] {
     // A later transition that is still running keeps the flag.
     if (serial == transitionSerial_) isApplyingTransition_ = false;
+    if (whenSettled) whenSettled();
   }));
 }
 
@@ -103,7 +108,31 @@ void CampusWindowController::windowDidChangeFullScreen(bool isFullScreen) {
 // Only the user's moves and resizes are remembered; the controller's own are saved by the
 // steps that make them.
 void CampusWindowController::windowDidMoveOrResize() {
-  if (!isApplyingTransition_) persistCurrentWindowGeometry();
+  if (isApplyingTransition_ || geometrySavePending_) return;
+  geometrySavePending_ = true;
+  platform_.scheduler().postAfter(kGeometrySaveDelaySeconds, lifetime_.guard([this] {
+    geometrySavePending_ = false;
+    if (!isApplyingTransition_) persistCurrentWindowGeometry();
+  }));
+}
+
+// The report waits for the main loop: a failed write may happen deep inside a page message or
+// a window notification, where a modal alert must not start.
+void CampusWindowController::connectSettingsFailureReport() {
+  config_.onSaveFailed = lifetime_.guard([this] {
+    platform_.scheduler().post(lifetime_.guard([this] { reportSettingsUnsaved(); }));
+  });
+}
+
+void CampusWindowController::reportSettingsUnsaved() {
+  webViewController_->reportSettingsUnsaved(kSettingsUnsavedText);
+  AlertDescription alert;
+  alert.title = "Tilewick";
+  alert.messageText = "设置无法保存";
+  alert.informativeText = kSettingsUnsavedText;
+  alert.buttons = {"好"};
+  alert.cancelButton = 0;
+  platform_.dialogs().runAlert(alert);
 }
 
 // Closing hides the window: the client keeps running and the window comes back on reopen.
@@ -142,7 +171,15 @@ void CampusWindowController::setMiniWindowMode(bool mini, bool pinned, bool anim
   } else {
     leaveMiniMode(animated);
   }
-  endTransition();
+  // The web engine does not show a canvas again that the page hid in the mini window until
+  // the page draws into it: the page is drawn anew once it has the full window back, and again
+  // once the window manager has placed the full frame.
+  if (mini) {
+    endTransition();
+  } else {
+    webViewController_->repaintPage();
+    endTransition(lifetime_.guard([this] { webViewController_->repaintPage(); }));
+  }
 }
 
 void CampusWindowController::enterMiniMode(bool pinned, bool animated) {

@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "settings/AppConfig.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -53,6 +54,9 @@ class CampusWindowController {
   // How long after leaving mini mode for the settings panel the page's settings button is
   // clicked, so the page has grown back into the full window first.
   static constexpr double kSettingsClickDelaySeconds = 0.16;
+  // The user's moves and resizes come in bursts (a drag reports every step); the frame is
+  // saved this long after the first of a burst, and then again for any later step.
+  static constexpr double kGeometrySaveDelaySeconds = 0.3;
 
   bool isMiniWindowMode() const { return isMiniWindowMode_; }
   bool isAlwaysOnTop() const { return isAlwaysOnTop_; }
@@ -73,10 +77,13 @@ class CampusWindowController {
   void enterMiniMode(bool pinned, bool animated);
   void leaveMiniMode(bool animated);
   void applyMiniOpacity();
+  void connectSettingsFailureReport();
+  void reportSettingsUnsaved();
   // Bracket the controller's own frame changes. The flag stays set until the window reports
   // the change carried out, since the window manager applies it after the call returns.
   void beginTransition();
-  void endTransition();
+  // `whenSettled` runs once the window has carried the change out.
+  void endTransition(std::function<void()> whenSettled = {});
 
   Platform& platform_;
   AppConfig& config_;
@@ -86,6 +93,7 @@ class CampusWindowController {
   bool isApplyingTransition_ = false;
   bool isMiniWindowMode_ = false;
   bool isAlwaysOnTop_ = false;
+  bool geometrySavePending_ = false;
   // Counts transitions so that only the latest one's completion clears the flag.
   unsigned long transitionSerial_ = 0;
   StartupDecision startupDecision_;

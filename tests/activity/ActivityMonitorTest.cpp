@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace tilewick {
@@ -112,6 +114,70 @@ INSTANTIATE_TEST_SUITE_P(StateTable, ActivityStateTest, ::testing::Values(
     StateCase{.name = "DocIdleExactlyAfk", .keyIdle = 900, .identifier = "com.apple.Preview", .state = "afk"},
     StateCase{.name = "GraceAboveAfkKeepsReading", .keyIdle = 1000, .identifier = "com.apple.Preview", .readingGrace = 1200, .state = "reading"},
     StateCase{.name = "GraceAboveAfkOtherApp", .keyIdle = 1000, .readingGrace = 1200, .state = "afk"}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+// What each idle clock may claim: a kind of input not seen since watching began claims no
+// recent activity of that kind, and the desktop's any-input idle (which also sees what the
+// four kinds do not, such as input before watching began) caps the overall idle.
+struct AccuracyCase {
+  const char* name;
+  std::optional<double> keyIdle = {}, clickIdle = {}, moveIdle = {}, scrollIdle = {};
+  std::optional<double> anyInputIdle = {};
+  const char* identifier = "org.example.Other";
+  const char* state = "";
+  bool typing = false;
+  bool mouseActive = false;
+  std::int64_t idleSec = 0;
+};
+
+class ActivityAccuracyTest : public ActivityMonitorTest,
+                             public ::testing::WithParamInterface<AccuracyCase> {};
+
+TEST_P(ActivityAccuracyTest, ClaimsOnlyWhatWasSeen) {
+  const AccuracyCase& c = GetParam();
+  const std::pair<InputKind, std::optional<double>> clocks[] = {
+      {InputKind::Key, c.keyIdle}, {InputKind::LeftClick, c.clickIdle},
+      {InputKind::Move, c.moveIdle}, {InputKind::Scroll, c.scrollIdle}};
+  for (const auto& [kind, idle] : clocks) {
+    if (idle) {
+      probes.setIdle(kind, *idle);
+    } else {
+      probes.forgetInput(kind);
+    }
+  }
+  probes.setAnyInputIdle(c.anyInputIdle);
+  probes.frontmost = FrontmostApplication{c.identifier, c.identifier};
+
+  monitor.start();
+  ticks(3);  // no keystroke is inferred from a clock that never ran
+
+  EXPECT_EQ(last().state, c.state);
+  EXPECT_EQ(last().typing, c.typing);
+  EXPECT_EQ(last().mouseActive, c.mouseActive);
+  EXPECT_EQ(last().idleSec, c.idleSec);
+  EXPECT_EQ(last().kpm, 0);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(AccuracyTable, ActivityAccuracyTest, ::testing::Values(
+    // Just launched: nothing seen yet, the desktop saw input 2 s ago (the click that started
+    // the client). Active, not typing, not reading, not away.
+    AccuracyCase{.name = "NothingSeenYetAfterRecentInput", .anyInputIdle = 2, .state = "active", .mouseActive = true, .idleSec = 2},
+    AccuracyCase{.name = "NothingSeenYetInEditor", .anyInputIdle = 2, .identifier = "code", .state = "active", .mouseActive = true, .idleSec = 2},
+    AccuracyCase{.name = "NothingSeenYetInBrowser", .anyInputIdle = 2, .identifier = "firefox", .state = "reading", .mouseActive = true, .idleSec = 2},
+    AccuracyCase{.name = "NothingSeenYetTwoMinutesAgo", .anyInputIdle = 120, .state = "idle", .idleSec = 120},
+    AccuracyCase{.name = "NothingSeenYetDesktopIdleLong", .anyInputIdle = 1000, .state = "afk", .idleSec = 1000},
+    AccuracyCase{.name = "NothingKnownAtAll", .state = "afk", .idleSec = 86400},
+    // A click is not a key and a move is not a scroll.
+    AccuracyCase{.name = "ClickWithKeysUnseen", .clickIdle = 0.1, .anyInputIdle = 0.1, .state = "active", .mouseActive = true, .idleSec = 0},
+    AccuracyCase{.name = "MoveWithScrollUnseen", .moveIdle = 3, .anyInputIdle = 3, .state = "active", .mouseActive = true, .idleSec = 3},
+    AccuracyCase{.name = "KeySeen", .keyIdle = 2, .moveIdle = 3, .anyInputIdle = 2, .state = "typing", .typing = true, .mouseActive = true, .idleSec = 2},
+    // Input none of the kinds saw (a modifier alone, a locker's password field) still counts
+    // as presence, not as typing.
+    AccuracyCase{.name = "DesktopSawMoreRecentInput", .keyIdle = 500, .clickIdle = 500, .moveIdle = 500, .scrollIdle = 500, .anyInputIdle = 3, .state = "idle", .idleSec = 3},
+    AccuracyCase{.name = "DesktopIdleNeverRaisesTheKinds", .moveIdle = 40, .anyInputIdle = 1000, .state = "active", .idleSec = 40},
+    AccuracyCase{.name = "DesktopIdleUnknown", .moveIdle = 70, .state = "idle", .idleSec = 70}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
@@ -343,6 +409,7 @@ TEST_F(ActivityMonitorTest, IdleSecondsAreWholeAndBounded) {
     std::int64_t idleSec;
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  probes.setAnyInputIdle(std::nullopt);  // the four clocks alone
   // Ordered so that every case changes the state and is handed out at once.
   for (Case c : {Case{-5, 0}, Case{2 * 86400, 86400}, Case{12.9, 12}, Case{nan, 0}, Case{0, 0},
                  Case{86400, 86400}}) {

@@ -41,5 +41,40 @@ TEST_F(AppDelegateTest, FirstActivationLaunchesOnceAndLaterOnesReopen) {
   EXPECT_EQ(platform.windows.size(), 1u) << "never a second window";
 }
 
+// A launcher's action (a desktop entry action over D-Bus) reaches a client that it has only
+// just started: the menu bar's actions exist from startup, and the action launches first.
+TEST_F(AppDelegateTest, LauncherActionsBeforeLaunchStartTheClientFirst) {
+  events.onStartup();
+  EXPECT_EQ(platform.menuBarFake.installCount, 1);
+  EXPECT_TRUE(platform.windows.empty()) << "startup alone shows nothing";
+
+  EXPECT_TRUE(platform.menuBarFake.choose("toggleMiniCornerWindow"));
+  ASSERT_NE(delegate.windowController(), nullptr);
+  EXPECT_TRUE(delegate.windowController()->isMiniWindowMode());
+  EXPECT_TRUE(platform.windows.at(0)->visible);
+
+  events.onActivate();  // the launcher's own activation afterwards is a reopen
+  EXPECT_EQ(platform.windows.size(), 1u);
+  EXPECT_EQ(platform.menuBarFake.installCount, 1);
+  EXPECT_TRUE(delegate.windowController()->isMiniWindowMode());
+}
+
+TEST_F(AppDelegateTest, LauncherQuitBeforeLaunchQuitsWithoutAWindow) {
+  events.onStartup();
+  EXPECT_TRUE(platform.menuBarFake.choose("terminate:"));
+  EXPECT_EQ(platform.applicationFake.quitCount, 1);
+  EXPECT_TRUE(platform.windows.empty());
+}
+
+TEST(CommandLineTest, VersionAndUsageTexts) {
+  FakePlatform platform;
+  runTilewick(platform, {"https://campus.example.test", ""}, "8.5.0", 0, nullptr);
+  const CommandLineDescription& commandLine = platform.applicationFake.commandLine;
+  EXPECT_EQ(commandLine.versionText, "Tilewick 8.5.0");
+  EXPECT_EQ(commandLine.parameterText, "[tilewick://…]");
+  EXPECT_FALSE(commandLine.summary.empty());
+  EXPECT_EQ(commandLine.summary.find('\n'), std::string::npos) << "one line";
+}
+
 }  // namespace
 }  // namespace tilewick

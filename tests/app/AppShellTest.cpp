@@ -337,6 +337,7 @@ TEST_F(AppShellTest, RoomAndServerSheetShowsTheSettings) {
   menu().choose("showRoomAndServerSheet");
   ASSERT_EQ(platform.dialogsFake.shown.size(), 1u);
   const AlertDescription& alert = platform.dialogsFake.shown[0];
+  EXPECT_EQ(alert.title, "切换房间 / 服务器地址");
   EXPECT_EQ(alert.messageText, "切换云端房间与服务器");
   EXPECT_EQ(alert.informativeText,
             "输入房间名即可与团队成员进入同一实时像素园区，或自定义 Cloudflare Worker 地址。");
@@ -446,6 +447,7 @@ TEST_F(AppShellTest, AboutDialogShowsServerAndRoom) {
   delegate.showAboutDialog();
   ASSERT_EQ(platform.dialogsFake.shown.size(), 2u);
   const AlertDescription& fresh = platform.dialogsFake.shown[0];
+  EXPECT_EQ(fresh.title, "关于 Tilewick");
   EXPECT_EQ(fresh.messageText, "Tilewick");
   EXPECT_EQ(fresh.informativeText,
             "青苔谷 × Tilewick 四大连通像素办公大世界（macOS 原生桌面端 v7.1）\n\n云端地址："

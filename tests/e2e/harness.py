@@ -46,10 +46,10 @@ def run(*args, check=True):
 class CampusServer:
     """The bundled campus page on 127.0.0.1, logging what it is asked and what the page records."""
 
-    def __init__(self, port=0, root=None):
+    def __init__(self, port=0, root=None, options=()):
         self.folder = tempfile.mkdtemp(prefix="tilewick-campus-")
         self.log_path = os.path.join(self.folder, "server.log")
-        extra = ["--root", root] if root else []
+        extra = (["--root", root] if root else []) + list(options)
         self.process = subprocess.Popen([SERVER, "--port", str(port), "--log", self.log_path] + extra,
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         line = self.process.stdout.readline().strip()

@@ -12,7 +12,7 @@ import tempfile
 import time
 import unittest
 
-from harness import ClientTestCase, python_with_gi, run, wait_until
+from harness import Client, ClientTestCase, python_with_gi, run, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SINK = "tilewick_sink"
@@ -56,6 +56,12 @@ def set_screensaver_active(active):
     run("gdbus", "call", "--session", "--dest", "org.freedesktop.ScreenSaver",
         "--object-path", "/org/freedesktop/ScreenSaver",
         "--method", "org.freedesktop.ScreenSaver.SetActive", "true" if active else "false")
+
+
+def set_session_idle_time(milliseconds):
+    run("gdbus", "call", "--session", "--dest", "org.freedesktop.ScreenSaver",
+        "--object-path", "/org/freedesktop/ScreenSaver",
+        "--method", "org.freedesktop.ScreenSaver.SetSessionIdleTime", str(milliseconds))
 
 
 def setUpModule():
@@ -209,6 +215,24 @@ class ActivityTest(ClientTestCase):
         set_screensaver_active(False)
         after = len(self.snapshots())
         self.wait_for_snapshot(after, lambda s: not s["screenLocked"], "the unlock")
+
+    def test_wayland_session_without_idle_protocols_asks_the_screen_saver(self):
+        """A Wayland session whose compositor offers neither GNOME's idle monitor nor a Wayland
+        idle protocol: the screen saver service's idle time (KDE Plasma answers it)."""
+        set_session_idle_time(600 * 1000)
+        mark = len(self.snapshots())
+        client = Client(settings={"Tilewick.ServerURL": self.server.url})
+        client.env["XDG_SESSION_TYPE"] = "wayland"
+        self.addCleanup(client.cleanup)
+        client.start()
+        self.wait_for_snapshot(mark, lambda s: s["idleSec"] >= 600 and s["state"] == "idle",
+                               "ten minutes idle", timeout=40)
+        self.assertFalse(self.snapshots()[-1]["trustedCounter"])
+        after = len(self.snapshots())
+        set_session_idle_time(0)
+        back = self.wait_for_snapshot(after, lambda s: s["idleSec"] <= 3, "the user back")
+        self.assertEqual(back["state"], "active")
+        self.assertFalse(back["typing"])
 
     def test_blanked_display_counts_as_locked(self):
         mark = self.start_watching()

@@ -38,6 +38,13 @@ class FakeFileSystem : public FileSystem {
     if (isReadOnly(path.substr(0, path.rfind('/')))) return false;
     return files.erase(path) > 0;
   }
+  bool replaceFile(const std::string& from, const std::string& to) override {
+    auto found = files.find(from);
+    if (found == files.end() || isReadOnly(to.substr(0, to.rfind('/')))) return false;
+    files[to] = found->second;
+    files.erase(from);
+    return true;
+  }
 
   std::string configDirectory = "/home/user/.config";
   std::string installedExecutable = "/usr/local/bin/tilewick";

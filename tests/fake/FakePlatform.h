@@ -27,9 +27,20 @@ class FakeSettingsStore : public SettingsStore {
     if (found == values.end()) return std::nullopt;
     return found->second;
   }
-  void write(const std::string& key, const std::string& value) override { values[key] = value; }
-  void remove(const std::string& key) override { values.erase(key); }
+  bool write(const std::string& key, const std::string& value) override {
+    values[key] = value;
+    ++writeCount;
+    return !failWrites;
+  }
+  bool remove(const std::string& key) override {
+    values.erase(key);
+    ++writeCount;
+    return !failWrites;
+  }
   std::map<std::string, std::string> values;
+  // Makes every change report that it could not be saved (a full disk, a read-only folder).
+  bool failWrites = false;
+  int writeCount = 0;
 };
 
 class FakeDisplays : public Displays {
@@ -55,6 +66,8 @@ class FakeDesktop : public Desktop {
   std::optional<std::string> clipboard;
   std::set<std::string> installedApplications;
   std::vector<std::string> launchAttempts;
+  std::vector<std::string> preferredLanguages() const override { return languages; }
+  std::vector<std::string> languages{"C"};
 };
 
 class FakeWindow : public Window {
@@ -169,6 +182,38 @@ class FakeWebView : public WebView {
     history.push_back(visible ? "page shown" : "page hidden");
   }
 
+  void setNotificationOrigins(const std::vector<std::string>& origins) override {
+    notificationOrigins = origins;
+    ++notificationOriginUpdates;
+  }
+  void notificationClicked(std::uint64_t id) override { clickedNotifications.push_back(id); }
+  // As the engine does: the page's notification closes and says so.
+  void closeNotification(std::uint64_t id) override {
+    closedNotifications.push_back(id);
+    if (events.onNotificationClosed) events.onNotificationClosed(id);
+  }
+  std::vector<std::string> setSpellCheckingLanguages(
+      const std::vector<std::string>& languages) override {
+    spellCheckingRequests.push_back(languages);
+    std::vector<std::string> accepted;
+    for (const std::string& language : languages) {
+      if (dictionaries.count(language)) accepted.push_back(language);
+    }
+    return accepted;
+  }
+  void probeEngineFeatures(std::function<void(std::optional<EngineFeatures>)> done) override {
+    ++engineProbes;
+    pendingProbe = std::move(done);
+  }
+  void repaint() override {
+    ++repaints;
+    history.push_back("repaint");
+  }
+  // Answers the engine probe that is under way.
+  void answerProbe(std::optional<EngineFeatures> features) {
+    if (auto done = std::move(pendingProbe)) done(features);
+  }
+
   // Ends a running fade the way the engine would.
   void finishFade() {
     if (auto done = std::move(pendingFadeDone)) done();
@@ -194,7 +239,58 @@ class FakeWebView : public WebView {
   std::string loadingStatusText;
   bool errorOverlayVisible = false;
   std::string errorMessage;
+  std::vector<std::string> notificationOrigins;
+  int notificationOriginUpdates = 0;
+  std::vector<std::uint64_t> clickedNotifications;
+  std::vector<std::uint64_t> closedNotifications;
+  // The languages that have a dictionary.
+  std::set<std::string> dictionaries{"en_US"};
+  std::vector<std::vector<std::string>> spellCheckingRequests;
+  int engineProbes = 0;
+  std::function<void(std::optional<EngineFeatures>)> pendingProbe;
+  int repaints = 0;
   bool pageVisible = true;
+};
+
+// A download as the engine hands it over; the test ends it as the engine would.
+class FakeDownload : public Download {
+ public:
+  FakeDownload(std::string suggested, std::string document)
+      : suggested(std::move(suggested)), document(std::move(document)) {}
+  std::string suggestedFileName() const override { return suggested; }
+  std::string documentUrl() const override { return document; }
+  void start(const std::string& path, std::function<void(const DownloadOutcome&)> done) override {
+    destination = path;
+    pendingDone = std::move(done);
+  }
+  void cancel() override { cancelled = true; }
+  void finish(const DownloadOutcome& outcome) {
+    if (auto done = std::move(pendingDone)) done(outcome);
+  }
+
+  std::string suggested;
+  std::string document;
+  std::optional<std::string> destination;
+  std::function<void(const DownloadOutcome&)> pendingDone;
+  bool cancelled = false;
+};
+
+class FakeDesktopNotifications : public DesktopNotifications {
+ public:
+  void setEvents(DesktopNotificationEvents value) override { events = std::move(value); }
+  bool isAvailable() const override { return available; }
+  void show(std::uint64_t key, const DesktopNotification& notification) override {
+    shown[key] = notification;
+  }
+  void withdraw(std::uint64_t key) override {
+    shown.erase(key);
+    withdrawn.push_back(key);
+  }
+
+  DesktopNotificationEvents events;
+  bool available = true;
+  std::map<std::uint64_t, DesktopNotification> shown;
+  std::vector<std::uint64_t> withdrawn;
 };
 
 class FakeGraphicsStack : public GraphicsStack {
@@ -229,6 +325,7 @@ class FakeScreenState : public ScreenState {
 
 class FakeApplication : public Application {
  public:
+  void describeCommandLine(const CommandLineDescription& value) override { commandLine = value; }
   int run(int, char**, ApplicationEvents value) override {
     events = std::move(value);
     return 0;
@@ -236,6 +333,7 @@ class FakeApplication : public Application {
   void activate() override { ++activateCount; }
   void quit() override { ++quitCount; }
   ApplicationEvents events;
+  CommandLineDescription commandLine;
   int activateCount = 0;
   int quitCount = 0;
 };
@@ -258,6 +356,7 @@ class FakePlatform : public Platform {
   Dialogs& dialogs() override { return dialogsFake; }
   FileSystem& fileSystem() override { return filesFake; }
   std::unique_ptr<StatusItem> createStatusItem() override;
+  DesktopNotifications& notifications() override { return notificationsFake; }
 
   FakeApplication applicationFake;
   FakeScheduler schedulerFake;
@@ -273,6 +372,7 @@ class FakePlatform : public Platform {
   FakeEditingTarget editingFake;
   FakeDialogs dialogsFake;
   FakeFileSystem filesFake;
+  FakeDesktopNotifications notificationsFake;
   // Whether status items created from now on find their icon in the theme.
   bool statusIconAvailable = true;
   std::vector<FakeStatusItem*> statusItems;

@@ -16,10 +16,37 @@ std::unique_ptr<PresenceSubscription> FakePresenceProbes::startWatching() {
   return std::make_unique<Subscription>([this] { --watches_; });
 }
 
-double FakePresenceProbes::secondsSinceLastInput(InputKind kind) {
+std::optional<double> FakePresenceProbes::secondsSinceLastInput(InputKind kind) {
   auto index = static_cast<size_t>(kind);
   if (rawIdle[index]) return *rawIdle[index];
-  return clock_.now() - lastInput_[index];
+  if (!lastInput_[index]) return std::nullopt;
+  return clock_.now() - *lastInput_[index];
+}
+
+std::optional<double> FakePresenceProbes::secondsSinceAnyInput() {
+  if (anyInputSet_) {
+    if (!lastAnyInput_) return std::nullopt;
+    return clock_.now() - *lastAnyInput_;
+  }
+  std::optional<double> latest;
+  for (const auto& input : lastInput_) {
+    if (input && (!latest || *input > *latest)) latest = input;
+  }
+  if (!latest) return std::nullopt;
+  return clock_.now() - *latest;
+}
+
+void FakePresenceProbes::forgetInput(InputKind kind) {
+  lastInput_[static_cast<size_t>(kind)].reset();
+}
+
+void FakePresenceProbes::setAnyInputIdle(std::optional<double> seconds) {
+  anyInputSet_ = true;
+  if (seconds) {
+    lastAnyInput_ = clock_.now() - *seconds;
+  } else {
+    lastAnyInput_.reset();
+  }
 }
 
 std::unique_ptr<PresenceSubscription> FakePresenceProbes::addKeyDownMonitor(
@@ -37,6 +64,7 @@ std::unique_ptr<PresenceSubscription> FakePresenceProbes::observeDisplaySleepWak
 
 void FakePresenceProbes::input(InputKind kind) {
   lastInput_[static_cast<size_t>(kind)] = clock_.now();
+  if (anyInputSet_) lastAnyInput_ = clock_.now();
   if (kind != InputKind::Key) return;
   auto monitors = keyMonitors_;
   for (auto& monitor : monitors) monitor();

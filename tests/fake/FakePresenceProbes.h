@@ -20,7 +20,8 @@ class FakePresenceProbes : public PresenceProbes {
   explicit FakePresenceProbes(const Scheduler& clock) : clock_(clock) {}
 
   std::unique_ptr<PresenceSubscription> startWatching() override;
-  double secondsSinceLastInput(InputKind kind) override;
+  std::optional<double> secondsSinceLastInput(InputKind kind) override;
+  std::optional<double> secondsSinceAnyInput() override;
   bool isScreenLocked() override { return screenLocked; }
   bool isAnyInputDeviceRunning() override { return microphoneRunning; }
   bool isDefaultOutputDeviceRunning() override { return outputRunning; }
@@ -38,6 +39,11 @@ class FakePresenceProbes : public PresenceProbes {
   void setIdle(InputKind kind, double seconds);
   // Every idle clock reads `seconds` now.
   void setAllIdle(double seconds);
+  // No input of that kind has been seen since watching began.
+  void forgetInput(InputKind kind);
+  // The desktop's own idle time reads `seconds` now (by default it is the freshest of the
+  // four kinds, or nothing when none was seen); `std::nullopt` makes it unknown.
+  void setAnyInputIdle(std::optional<double> seconds);
   void displaysSleep();
   void displaysWake();
 
@@ -67,7 +73,9 @@ class FakePresenceProbes : public PresenceProbes {
 
   const Scheduler& clock_;
   // Never any input: as if the last one was long before the test began.
-  std::array<double, 4> lastInput_{-1e7, -1e7, -1e7, -1e7};
+  std::array<std::optional<double>, 4> lastInput_{-1e7, -1e7, -1e7, -1e7};
+  bool anyInputSet_ = false;
+  std::optional<double> lastAnyInput_;
   size_t watches_ = 0;
   size_t watchingBegan_ = 0;
   std::list<std::function<void()>> keyMonitors_;

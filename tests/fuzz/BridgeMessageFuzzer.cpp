@@ -5,6 +5,7 @@
 #include "fake/FakePlatform.h"
 #include "page/BridgeSnapshot.h"
 #include "page/CampusWebViewController.h"
+#include "platform/UnicodeText.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -87,11 +88,47 @@ bool isMalformed(const std::string& handler, const std::string& document, const 
   return false;
 }
 
+void check(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "%s\n", what);
+  std::abort();
+}
+
+// An input that is a JSON text is one message the campus page posts, as written, several times
+// over (the seeds hold the known bad cases: an oversized server text, a "__proto__" patch,
+// bursts of save requests). Whatever it says, the saved server stays one that can be loaded,
+// and no more than one save dialog is ever open.
+int postJsonMessage(const std::uint8_t* data, std::size_t size) {
+  JsonValue body = JsonValue::parse(std::string(data, data + size), nullptr, false);
+  if (body.is_discarded()) return 0;
+  FakePlatform platform;
+  AppConfig config{platform.settings, {"https://campus.example.test", "https://campus-fallback.example.dev"}};
+  CampusWebViewController host{platform, config};
+  host.loadView();
+  FakeWindow window;
+  host.attachToWindow(window);
+  FakeWebView& view = *platform.webViews.back();
+  view.events.onLoadFinished();
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    view.events.onScriptMessage(ScriptMessage{"nativeApp", body, kDocuments[0]});
+  }
+  check(platform.dialogsFake.saveDialogs.size() <= 1, "more than one save dialog at once");
+  const std::string server = config.serverURL();
+  check(server.size() <= AppConfig::kMaximumServerURLLength, "an oversized server was saved");
+  const auto parsed = Url::parse(server);
+  const std::string scheme = parsed && parsed->scheme() ? asciiLowercase(*parsed->scheme()) : "";
+  check(server == config.defaultServerURL() || scheme == "http" || scheme == "https",
+        "a server that is no web address was saved");
+  check(config.roomID() != "Evil", "a key from outside the patch's own members was applied");
+  return 0;
+}
+
 }  // namespace
 }  // namespace tilewick
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tilewick;
+  if (size > 0 && data[0] == '{') return postJsonMessage(data, size);
   FuzzedDataProvider input(data, size);
   FakePlatform platform;
   AppConfig config{platform.settings, {"https://campus.example.test", "https://campus-fallback.example.dev"}};

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tilewick {
 namespace {
 
@@ -120,6 +122,9 @@ TEST_F(CampusWebViewControllerTest, ReloadPrefersCurrentThenLastLoadedThenBuilt)
   view->current = "https://a.example/elsewhere#here";
   host.reloadCampus();
   EXPECT_EQ(view->loads.back(), "https://a.example/elsewhere#here");
+  view->current = "about:blank";  // what the engine shows for an address it refused
+  host.reloadCampus();
+  EXPECT_EQ(view->loads.back(), "https://a.example/elsewhere#here");
 }
 
 TEST_F(CampusWebViewControllerTest, FinishedLoadMarksReadyAndFadesTheOverlay) {
@@ -153,13 +158,15 @@ TEST_F(CampusWebViewControllerTest, FailuresFallBackOnceThenShowTheError) {
   EXPECT_FALSE(view->errorOverlayVisible);
   EXPECT_EQ(view->loadingStatusText, "正在连接 campus-fallback.example.dev (room:main)…");
 
-  fail(-1004, "Could not connect: Connection refused");
+  view->events.onProvisionalLoadFailed(
+      LoadFailure{-1004, "Could not connect: Connection refused", LoadFailureKind::CannotConnect});
   EXPECT_EQ(view->loads.size(), 2u);
   EXPECT_TRUE(view->errorOverlayVisible);
   EXPECT_FALSE(view->loadingOverlayVisible);
   EXPECT_FALSE(view->spinnerRunning);
-  EXPECT_EQ(view->errorMessage, "Could not connect: Connection refused\n当前地址：" +
-                                    std::string(kFallback) + "/campus?room=Lobby&map=hq#spot");
+  EXPECT_EQ(view->errorMessage, "无法连接到服务器，请检查网络连接和服务器地址。\n当前地址：" +
+                                    std::string(kFallback) + "/campus?room=Lobby&map=hq#spot")
+      << "the client's own words, not the engine's";
 }
 
 TEST_F(CampusWebViewControllerTest, CustomServerFailureShowsTheErrorAtOnce) {
@@ -167,7 +174,7 @@ TEST_F(CampusWebViewControllerTest, CustomServerFailureShowsTheErrorAtOnce) {
   fail(-1003, "Host not found");
   EXPECT_EQ(view->loads.size(), 1u);
   EXPECT_TRUE(view->errorOverlayVisible);
-  EXPECT_EQ(view->errorMessage, "Host not found\n当前地址：https://custom.example/?room=main");
+  EXPECT_EQ(view->errorMessage, "页面载入失败，请重试。\n当前地址：https://custom.example/?room=main");
 }
 
 TEST_F(CampusWebViewControllerTest, RetryReloadsAndSwitchAsksForTheDialog) {
@@ -209,6 +216,154 @@ TEST_F(CampusWebViewControllerTest, NewWindowsOpenInTheBrowser) {
   view->events.onNewWindowRequested(std::nullopt);
   EXPECT_EQ(platform.desktopFake.openedUrls,
             std::vector<std::string>{"https://elsewhere.example/new"});
+}
+
+}  // namespace
+}  // namespace tilewick
+
+namespace tilewick {
+namespace {
+
+// Faults of the campus servers and of the page's process.
+class PageFaultTest : public CampusWebViewControllerTest {
+ protected:
+  void failWith(LoadFailureKind kind, int status = 0) {
+    view->events.onProvisionalLoadFailed(LoadFailure{1, "engine text", kind, status});
+  }
+  std::size_t loadsOf(const std::string& prefix) const {
+    return static_cast<std::size_t>(std::count_if(
+        view->loads.begin(), view->loads.end(),
+        [&](const std::string& load) { return load.rfind(prefix, 0) == 0; }));
+  }
+};
+
+TEST_F(PageFaultTest, EachFailureKindHasItsOwnMessage) {
+  struct Case {
+    LoadFailure failure;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{kLoadTimedOutCode, "The request timed out.", LoadFailureKind::TimedOut},
+       "连接超时：服务器没有及时回应。"},
+      {{1, "Could not connect", LoadFailureKind::CannotConnect},
+       "无法连接到服务器，请检查网络连接和服务器地址。"},
+      {{103, "Not allowed to use restricted network port", LoadFailureKind::AddressNotAllowed},
+       "这个地址不允许访问（端口或协议被禁止），请换一个服务器地址。"},
+      {{102, "Frame load interrupted", LoadFailureKind::ServerError, 503},
+       "服务器出错（HTTP 503），请稍后重试。"},
+      {{1, "Connection terminated unexpectedly", LoadFailureKind::CutOff},
+       "服务器的回应中途中断，页面没有完整载入。"},
+      {{42, "Something else", LoadFailureKind::Other}, "页面载入失败，请重试。"},
+  };
+  for (const Case& c : cases) {
+    host.loadCampus(*Url::parse("https://custom.example/?room=main"));
+    view->events.onProvisionalLoadFailed(c.failure);
+    EXPECT_TRUE(view->errorOverlayVisible);
+    EXPECT_EQ(view->errorMessage,
+              std::string(c.expected) + "\n当前地址：https://custom.example/?room=main");
+  }
+}
+
+TEST_F(PageFaultTest, AServerErrorFromACampusServerIsAFailedLoad) {
+  config.setServerURL("https://custom.example");
+  struct Case {
+    const char* url;
+    int status;
+    NavigationPolicy expected;
+  };
+  const Case cases[] = {
+      {"https://campus.example.test/?room=main", 503, NavigationPolicy::Cancel},
+      {"https://campus-fallback.example.dev/", 502, NavigationPolicy::Cancel},
+      {"https://custom.example/x", 500, NavigationPolicy::Cancel},
+      {"https://custom.example/x", 599, NavigationPolicy::Cancel},
+      {"https://custom.example/x", 404, NavigationPolicy::Allow},
+      {"https://custom.example/x", 200, NavigationPolicy::Allow},
+      {"https://elsewhere.example/", 503, NavigationPolicy::Allow},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(view->events.decideMainDocumentResponse(MainDocumentResponse{c.url, c.status}),
+              c.expected)
+        << c.url << " " << c.status;
+  }
+}
+
+TEST_F(PageFaultTest, ACutOffAnswerTakesTheFailedLoadPath) {
+  host.loadCampus(*Url::parse(std::string(kDefault) + "/?room=main"));
+  view->events.onCommittedLoadFailed(LoadFailure{1, "", LoadFailureKind::CutOff});
+  EXPECT_EQ(view->loads.back(), std::string(kFallback) + "/?room=main") << "the fallback is asked";
+  view->events.onCommittedLoadFailed(LoadFailure{1, "", LoadFailureKind::Cancelled});
+  EXPECT_FALSE(view->errorOverlayVisible) << "a superseded load is no failure";
+  view->events.onCommittedLoadFailed(LoadFailure{1, "", LoadFailureKind::CutOff});
+  EXPECT_TRUE(view->errorOverlayVisible);
+  EXPECT_FALSE(view->loadingOverlayVisible) << "no spinner left turning";
+}
+
+TEST(PageFaultSameHostTest, TheFallbackIsTriedOncePerLoadWhateverTheHosts) {
+  FakePlatform platform;
+  AppConfig config{platform.settings, {"http://127.0.0.1:47814", "http://127.0.0.1:47815"}};
+  CampusWebViewController host{platform, config};
+  host.loadView();
+  host.viewDidLoad();
+  FakeWebView& view = *platform.webViews.back();
+  for (int failure = 0; failure < 5; ++failure) {
+    view.events.onProvisionalLoadFailed(LoadFailure{1, "", LoadFailureKind::CannotConnect});
+  }
+  EXPECT_EQ(view.loads, (std::vector<std::string>{"http://127.0.0.1:47814?room=main",
+                                                  "http://127.0.0.1:47815?room=main"}));
+  EXPECT_TRUE(view.errorOverlayVisible);
+
+  // Both down, then the default server comes back: the retry asks it first.
+  view.current = "http://127.0.0.1:47815?room=main";
+  view.events.onRetryTapped();
+  EXPECT_EQ(view.loads.back(), "http://127.0.0.1:47814?room=main");
+  view.events.onProvisionalLoadFailed(LoadFailure{1, "", LoadFailureKind::CannotConnect});
+  EXPECT_EQ(view.loads.back(), "http://127.0.0.1:47815?room=main") << "then the fallback once more";
+  view.events.onProvisionalLoadFailed(LoadFailure{1, "", LoadFailureKind::CannotConnect});
+  EXPECT_EQ(view.loads.size(), 4u);
+}
+
+TEST_F(PageFaultTest, RetryAfterAFailedFallbackStartsFromTheSavedServer) {
+  host.viewDidLoad();
+  failWith(LoadFailureKind::CannotConnect);
+  failWith(LoadFailureKind::ServerError, 502);
+  ASSERT_TRUE(view->errorOverlayVisible);
+  EXPECT_NE(view->errorMessage.find("HTTP 502"), std::string::npos);
+  view->current = std::string(kFallback) + "?room=main";
+  view->events.onRetryTapped();
+  EXPECT_EQ(view->loads.back(), std::string(kDefault) + "?room=main");
+  view->events.onLoadFinished();
+  EXPECT_EQ(loadsOf(kFallback), 1u);
+
+  // A retry on a custom server reloads that server.
+  host.loadCampus(*Url::parse("https://custom.example/?room=main"));
+  failWith(LoadFailureKind::CannotConnect);
+  view->current = "https://custom.example/?room=main";
+  view->events.onRetryTapped();
+  EXPECT_EQ(view->loads.back(), "https://custom.example/?room=main");
+}
+
+TEST_F(PageFaultTest, ADeadPageProcessReloadsOnceThenShowsTheError) {
+  host.viewDidLoad();
+  view->events.onLoadFinished();
+  view->current = std::string(kDefault) + "/?room=main&map=hq";
+  view->events.onWebProcessTerminated();
+  EXPECT_EQ(view->loads.back(), std::string(kDefault) + "/?room=main&map=hq") << "at once";
+  EXPECT_TRUE(view->loadingOverlayVisible);
+  view->events.onLoadFinished();
+
+  platform.schedulerFake.advance(CampusWebViewController::kWebProcessRestartWindowSeconds + 1);
+  view->events.onWebProcessTerminated();
+  EXPECT_EQ(view->loads.size(), 3u) << "a death long after the last one reloads again";
+  EXPECT_FALSE(view->errorOverlayVisible);
+
+  platform.schedulerFake.advance(2);
+  view->events.onWebProcessTerminated();
+  EXPECT_EQ(view->loads.size(), 3u) << "no restart loop";
+  EXPECT_TRUE(view->errorOverlayVisible);
+  EXPECT_FALSE(view->loadingOverlayVisible);
+  EXPECT_EQ(view->errorMessage.rfind(kWebProcessDiedText, 0), 0u);
+  view->events.onRetryTapped();
+  EXPECT_EQ(view->loads.size(), 4u) << "the member's retry loads the page again";
 }
 
 }  // namespace

@@ -350,6 +350,7 @@ TEST_F(PageBridgeTest, SaveImageSuggestsAPngNameAndWritesTheDecodedBytes) {
     post({{"type", "saveImage"}, {"filename", c.filename}, {"dataUrl", "data:image/png;base64,iVBORw=="}});
     ASSERT_FALSE(platform.dialogsFake.saveDialogs.empty());
     EXPECT_EQ(platform.dialogsFake.saveDialogs.back().suggestedName, c.suggested) << c.filename;
+    platform.dialogsFake.answerSave(std::nullopt);
   }
   const SaveDialogDescription& dialog = platform.dialogsFake.saveDialogs.back();
   EXPECT_EQ(dialog.mimeTypes, std::vector<std::string>{"image/png"});
@@ -395,6 +396,98 @@ TEST(DataUrlTest, StrictBase64AndTheSizeLimit) {
   EXPECT_FALSE(decodeDataUrlBytes("no comma", 100).has_value());
   EXPECT_EQ(decodeDataUrlBytes("a,b,YWJj", 100), std::nullopt) << "only the first comma ends the header";
   EXPECT_EQ(CampusWebViewController::kMaximumSavedImageBytes, 64u * 1024 * 1024);
+}
+
+TEST_F(PageBridgeTest, ServerTextsThatCouldNeverLoadLeaveTheSavedServer) {
+  finishLoad();
+  const std::string longButValid = "https://a.example/" + std::string(2048 - 18, 'x');
+  struct Case {
+    const char* name;
+    std::string server;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"ten megabytes", "https://b.example/" + std::string(10 * 1024 * 1024, 'x'), false},
+      {"one byte over", longButValid + "x", false},
+      {"no scheme", "campus.example", false},
+      {"another scheme", "javascript:alert(1)", false},
+      {"file", "file:///etc/passwd", false},
+      {"not a URL", "https://a b.example", false},
+      {"no host", "https://", false},
+      {"just at the limit", longButValid, true},
+      {"plain http", "http://10.0.0.2:8080", true},
+  };
+  for (const Case& c : cases) {
+    config.setServerURL(kSaved);
+    const std::size_t loads = view->loads.size();
+    host.applyNativePrefsPatch({{"serverURL", c.server}, {"roomID", "Lobby"}});
+    EXPECT_EQ(config.serverURL() != kSaved, c.saved) << c.name;
+    EXPECT_EQ(config.roomID(), "Lobby") << c.name << ": the rest of the patch applies";
+    config.setRoomID("main");
+    EXPECT_LE(view->loads.size() - loads, 1u);
+  }
+  // A stored text that long (from an older version, or a hand edit) reads as the default.
+  platform.settings.write(AppConfig::serverKey, "https://c.example/" + std::string(4096, 'y'));
+  EXPECT_EQ(config.serverURL(), kDefault);
+}
+
+TEST_F(PageBridgeTest, OnlyThePatchsOwnListedKeysAreRead) {
+  finishLoad();
+  const BridgeSnapshot before = snapshot();
+  const JsonValue patch = JsonValue::parse(
+      R"({"__proto__": {"roomID": "Evil", "serverURL": "https://evil.example", "launchAtLogin": true},
+          "constructor": {"prototype": {"roomID": "Evil"}}})");
+  post({{"type", "updateNativePrefs"}, {"patch", patch}});
+  EXPECT_EQ(config.roomID(), "main");
+  EXPECT_EQ(config.serverURL(), kSaved);
+  EXPECT_EQ(platform.desktopFake.launchAttempts.size(), before.launchAttempts);
+  EXPECT_EQ(platform.settings.values, before.settings);
+}
+
+TEST_F(PageBridgeTest, OneSaveDialogAtATime) {
+  for (int request = 0; request < 20; ++request) {
+    post({{"type", "saveImage"}, {"filename", "shot" + std::to_string(request)},
+          {"dataUrl", "data:image/png;base64,iVBORw=="}});
+  }
+  ASSERT_EQ(platform.dialogsFake.saveDialogs.size(), 1u);
+  EXPECT_EQ(platform.dialogsFake.saveDialogs[0].suggestedName, "shot0.png");
+  platform.dialogsFake.answerSave(std::nullopt);
+  post({{"type", "saveImage"}, {"filename", "next"}, {"dataUrl", "data:image/png;base64,iVBORw=="}});
+  EXPECT_EQ(platform.dialogsFake.saveDialogs.size(), 2u) << "the next one once it is answered";
+}
+
+TEST_F(PageBridgeTest, AChosenNameWithoutPngGetsItAndItsOwnOverwriteQuestion) {
+  const auto save = [&](const std::string& chosen) {
+    post({{"type", "saveImage"}, {"filename", "x"}, {"dataUrl", "data:image/png;base64,YWJj"}});
+    platform.dialogsFake.answerSave(chosen);
+  };
+  save("/home/user/Pictures/picture");
+  EXPECT_EQ(platform.filesFake.files["/home/user/Pictures/picture.png"], "abc");
+  EXPECT_FALSE(platform.filesFake.files.count("/home/user/Pictures/picture"));
+  save("/home/user/Pictures/Upper.PNG");
+  EXPECT_EQ(platform.filesFake.files.count("/home/user/Pictures/Upper.PNG"), 1u);
+  EXPECT_TRUE(platform.dialogsFake.shown.empty()) << "the dialog itself asked about these";
+
+  // picture.png exists now; the dialog asked about "picture" only.
+  platform.filesFake.files["/home/user/Pictures/picture.png"] = "old";
+  platform.dialogsFake.answers.push_back(AlertResponse{1, {}});
+  save("/home/user/Pictures/picture");
+  ASSERT_EQ(platform.dialogsFake.shown.size(), 1u);
+  EXPECT_NE(platform.dialogsFake.shown[0].messageText.find("picture.png"), std::string::npos);
+  EXPECT_EQ(platform.dialogsFake.shown[0].cancelButton, std::optional<std::size_t>(1));
+  EXPECT_EQ(platform.filesFake.files["/home/user/Pictures/picture.png"], "old") << "kept";
+  platform.dialogsFake.answers.push_back(AlertResponse{0, {}});
+  save("/home/user/Pictures/picture");
+  EXPECT_EQ(platform.filesFake.files["/home/user/Pictures/picture.png"], "abc") << "replaced";
+}
+
+TEST(PngSavePathTest, AddsTheSuffixOnlyWhereItIsMissing) {
+  EXPECT_EQ(pngSavePath("/a/b"), "/a/b.png");
+  EXPECT_EQ(pngSavePath("/a/b.png"), "/a/b.png");
+  EXPECT_EQ(pngSavePath("/a/b.Png"), "/a/b.Png");
+  EXPECT_EQ(pngSavePath("/a/b.jpg"), "/a/b.jpg.png");
+  EXPECT_EQ(pngSavePath("/a.png/b"), "/a.png/b.png");
+  EXPECT_EQ(pngSavePath("/a/.png"), "/a/.png.png");
 }
 
 TEST_F(PageBridgeTest, NavigationHandsOnlyWebAndMailAddressesToTheBrowser) {

@@ -19,6 +19,7 @@ class NoDesktop : public Desktop {
   void openInDefaultHandler(const std::string&) override {}
   void copyTextToClipboard(const std::string&) override {}
   bool launchApplication(const std::string&) override { return false; }
+  std::vector<std::string> preferredLanguages() const override { return {}; }
 };
 
 std::string readFile(const std::string& path) {

@@ -555,5 +555,23 @@ TEST_F(PageScriptTest, PostedBodiesArriveAsJson) {
   EXPECT_EQ(messages[1], "just text");
 }
 
+// A patch can only carry its own members: nothing from a prototype, whatever the page builds.
+TEST_F(PageScriptTest, APatchCarriesOnlyItsOwnMembers) {
+  load();
+  run(R"(
+    window.__nativeBridge.updateNativePrefs(
+        JSON.parse('{"__proto__": {"roomID": "Evil"}, "startupMode": "mini"}'));
+    window.__nativeBridge.updateNativePrefs({__proto__: {roomID: 'Evil'}});
+    window.__nativeBridge.updateNativePrefs(Object.create({roomID: 'Evil'}));
+    return null;)");
+  const std::vector<JsonValue> messages = takeMessages();
+  ASSERT_EQ(messages.size(), 3u) << describe(messages);
+  for (const JsonValue& message : messages) {
+    ASSERT_TRUE(message.contains("patch")) << describe(message);
+    EXPECT_FALSE(message["patch"].contains("roomID")) << describe(message);
+  }
+  EXPECT_EQ(messages[0]["patch"].value("startupMode", ""), "mini");
+}
+
 }  // namespace
 }  // namespace tilewick

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,136 @@ TEST_F(WebKitWebViewPortTest, ALoadStartedFromAFailureIsTheOnlyOneReportedFinish
   EXPECT_EQ(finishedWhenFallbackStarted, 0);
   EXPECT_EQ(finished, 1);
   EXPECT_EQ(port->currentUrl(), fallback);
+}
+
+// The engine keeps the languages it has a dictionary for (hunspell-en-us is installed).
+TEST_F(WebKitWebViewPortTest, SpellCheckingKeepsTheLanguagesWithADictionary) {
+  EXPECT_EQ(port->setSpellCheckingLanguages({"en_US"}), (std::vector<std::string>{"en_US"}));
+  EXPECT_EQ(port->setSpellCheckingLanguages({"xx_YY"}), std::vector<std::string>{});
+}
+
+// The engine is asked in a world of the client's own: a page cannot pretend to have WebRTC.
+TEST_F(WebKitWebViewPortTest, TheEngineProbeIgnoresWhatThePageDefines) {
+  std::optional<EngineFeatures> answers[2];
+  const char* pages[2] = {"data:text/html,<p>plain</p>",
+                          "data:text/html,<script>window.RTCPeerConnection = function () {};</script>"};
+  for (int index = 0; index < 2; ++index) {
+    int finished = 0;
+    WebViewEvents events;
+    events.onLoadFinished = [&] { ++finished; };
+    port->setEvents(std::move(events));
+    port->load(pages[index], 20);
+    ASSERT_TRUE(runUntil([&] { return finished > 0; }));
+    bool answered = false;
+    port->probeEngineFeatures([&](std::optional<EngineFeatures> features) {
+      answers[index] = features;
+      answered = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return answered; }));
+    ASSERT_TRUE(answers[index]) << pages[index];
+  }
+  EXPECT_EQ(answers[0]->webrtc, answers[1]->webrtc);
+}
+
+// A loopback server that answers every connection with the same raw bytes and hangs up. Each
+// connection gets a thread of its own: the engine may open one and send nothing on it.
+class CannedHttpServer {
+ public:
+  explicit CannedHttpServer(std::string answer)
+      : answer_(std::move(answer)),
+        service_(GObjectRef<GSocketService>::adopt(g_threaded_socket_service_new(8))) {
+    port_ = g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service_.get()), nullptr, nullptr);
+    connection_ = SignalConnection(
+        service_.get(), g_signal_connect(service_.get(), "run", G_CALLBACK(handleRun), this));
+    g_socket_service_start(service_.get());
+  }
+  ~CannedHttpServer() {
+    g_socket_service_stop(service_.get());
+    g_socket_listener_close(G_SOCKET_LISTENER(service_.get()));
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  static gboolean handleRun(GThreadedSocketService*, GSocketConnection* connection, GObject*,
+                            gpointer self) {
+    const auto& server = *static_cast<const CannedHttpServer*>(self);
+    GSocket* socket = g_socket_connection_get_socket(connection);
+    g_socket_set_timeout(socket, 5);
+    GInputStream* input = g_io_stream_get_input_stream(G_IO_STREAM(connection));
+    char request[4096];
+    if (g_input_stream_read(input, request, sizeof request, nullptr, nullptr) <= 0) return TRUE;
+    GOutputStream* output = g_io_stream_get_output_stream(G_IO_STREAM(connection));
+    g_output_stream_write_all(output, server.answer_.data(), server.answer_.size(), nullptr,
+                              nullptr, nullptr);
+    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+    return TRUE;
+  }
+
+  const std::string answer_;
+  GObjectRef<GSocketService> service_;
+  SignalConnection connection_;
+  guint16 port_ = 0;
+};
+
+// How the engine's failures reach the core: each as its kind, whether before or after the
+// document began to arrive, and a refused server error with its status.
+TEST_F(WebKitWebViewPortTest, FailuresArriveAsTheirKinds) {
+  CannedHttpServer serverError(
+      "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/html\r\nContent-Length: 5\r\n"
+      "Connection: close\r\n\r\nsorry");
+  CannedHttpServer cutOff(
+      "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n\r\n"
+      "<html><body><p>The campus is loading");
+  CannedHttpServer notFound(
+      "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 4\r\n"
+      "Connection: close\r\n\r\ngone");
+  struct Case {
+    std::string url;
+    LoadFailureKind kind;
+    int status;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/",
+       LoadFailureKind::CannotConnect, 0},
+      {"http://127.0.0.1:1/", LoadFailureKind::AddressNotAllowed, 0},
+      {serverError.url(), LoadFailureKind::ServerError, 503},
+      {cutOff.url(), LoadFailureKind::CutOff, 0},
+  };
+  std::vector<MainDocumentResponse> responses;
+  for (const Case& c : cases) {
+    std::optional<LoadFailure> failure;
+    bool finished = false;
+    WebViewEvents events;
+    events.onProvisionalLoadFailed = [&](const LoadFailure& value) { failure = value; };
+    events.onCommittedLoadFailed = [&](const LoadFailure& value) { failure = value; };
+    events.onLoadFinished = [&] { finished = true; };
+    events.decideMainDocumentResponse = [&](const MainDocumentResponse& response) {
+      responses.push_back(response);
+      return response.httpStatus >= 500 ? NavigationPolicy::Cancel : NavigationPolicy::Allow;
+    };
+    port->setEvents(std::move(events));
+    port->load(c.url, 20);
+    ASSERT_TRUE(runUntil([&] { return failure || finished; })) << c.url;
+    ASSERT_TRUE(failure) << c.url << " finished instead of failing; kind " << static_cast<int>(c.kind);
+    EXPECT_EQ(failure->kind, c.kind) << c.url << ": " << failure->description << " ("
+                                     << failure->code << ")";
+    EXPECT_EQ(failure->httpStatus, c.status) << c.url;
+    runUntil([] { return false; }, 500);  // the failed load's late "finished" goes by
+  }
+  ASSERT_FALSE(responses.empty());
+  EXPECT_EQ(responses.front().httpStatus, 503);
+  EXPECT_EQ(responses.front().url, serverError.url());
+
+  // An error status the core lets through is shown as the page it is.
+  bool finished = false;
+  WebViewEvents events;
+  events.onLoadFinished = [&] { finished = true; };
+  events.decideMainDocumentResponse = [](const MainDocumentResponse&) {
+    return NavigationPolicy::Allow;
+  };
+  port->setEvents(std::move(events));
+  port->load(notFound.url(), 20);
+  EXPECT_TRUE(runUntil([&] { return finished; }));
 }
 
 }  // namespace

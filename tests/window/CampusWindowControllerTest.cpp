@@ -218,6 +218,7 @@ TEST_F(MiniWindowTest, EnteringShrinksIntoTheCornerAndLeavingGrowsBack) {
   // The user drags the panel: the mode, the pin and the new frame are saved.
   window->currentFrame = Rect{900, 300, 400, 280};
   window->events.onMove();
+  platform.schedulerFake.advance(CampusWindowController::kGeometrySaveDelaySeconds);
   EXPECT_EQ(setting(AppConfig::miniFrameKey), "{{900, 300}, {400, 280}}");
 
   controller->setMiniWindowMode(false, false, false);
@@ -329,6 +330,7 @@ TEST_F(MiniWindowTest, TheControllersOwnMovesAreNotSavedUntilTheWindowHasSettled
   EXPECT_FALSE(controller->isApplyingTransition());
   window->currentFrame = Rect{1000, 100, 344, 242};
   window->events.onMove();
+  platform.schedulerFake.advance(CampusWindowController::kGeometrySaveDelaySeconds);
   EXPECT_EQ(setting(AppConfig::miniFrameKey), "{{1000, 100}, {344, 242}}");
 
   // Only the latest transition's end clears the flag.
@@ -361,6 +363,7 @@ TEST_F(MiniWindowTest, FullScreenKeepsTheFullFrameFromBefore) {
   window->toggleFullScreen();
   window->currentFrame = Rect{0, 0, 1440, 900};
   window->events.onResize();
+  platform.schedulerFake.advance(CampusWindowController::kGeometrySaveDelaySeconds);
   EXPECT_EQ(setting(AppConfig::lastMiniModeKey), "false");
   EXPECT_EQ(setting(AppConfig::fullFrameKey), "{{100, 100}, {1000, 700}}");
   EXPECT_EQ(controller->savedFullFrame(), (Rect{100, 100, 1000, 700}));
@@ -374,8 +377,65 @@ TEST_F(MiniWindowTest, FullScreenKeepsTheFullFrameFromBefore) {
 
   window->currentFrame = Rect{50, 60, 1200, 800};
   window->events.onResize();
+  platform.schedulerFake.advance(CampusWindowController::kGeometrySaveDelaySeconds);
   EXPECT_EQ(setting(AppConfig::fullFrameKey), "{{50, 60}, {1200, 800}}");
   EXPECT_EQ(controller->savedFullFrame(), window->currentFrame);
+}
+
+TEST_F(MiniWindowTest, ADragIsSavedOnceAfterItsLastStepAndAtOnceOnClose) {
+  auto controller = build();
+  controller->showWindow();
+  platform.schedulerFake.runPending();
+  const int writesBefore = platform.settings.writeCount;
+  for (int step = 0; step < 500; ++step) {
+    window->currentFrame = Rect{100.0 + step, 100, 1000, 700};
+    window->events.onMove();
+    if (step % 10 == 0) platform.schedulerFake.advance(0.01);
+  }
+  EXPECT_LE(platform.settings.writeCount - writesBefore, 2 * 2) << "a write or two, not 500";
+  platform.schedulerFake.advance(CampusWindowController::kGeometrySaveDelaySeconds);
+  EXPECT_EQ(setting(AppConfig::fullFrameKey), "{{599, 100}, {1000, 700}}") << "the last frame";
+  const int settled = platform.settings.writeCount;
+  platform.schedulerFake.advance(5);
+  EXPECT_EQ(platform.settings.writeCount, settled) << "nothing more once the drag ended";
+
+  window->currentFrame = Rect{20, 30, 1000, 700};
+  window->events.onMove();
+  window->events.onCloseRequested();
+  EXPECT_EQ(setting(AppConfig::fullFrameKey), "{{20, 30}, {1000, 700}}") << "no wait on close";
+  window->currentFrame = Rect{40, 30, 1000, 700};
+  controller->persistCurrentWindowGeometry();
+  EXPECT_EQ(setting(AppConfig::fullFrameKey), "{{40, 30}, {1000, 700}}") << "nor at quit";
+}
+
+TEST_F(MiniWindowTest, SettingsThatCannotBeSavedAreReportedOnce) {
+  auto controller = build();
+  view->events.onLoadFinished();
+  platform.settings.failWrites = true;
+  controller->setMiniWindowMode(true, true, false);
+  controller->setAlwaysOnTop(false);
+  EXPECT_TRUE(platform.dialogsFake.shown.empty()) << "not from inside the change";
+  platform.schedulerFake.runPending();
+  ASSERT_EQ(platform.dialogsFake.shown.size(), 1u);
+  EXPECT_EQ(platform.dialogsFake.shown[0].messageText, "设置无法保存");
+  EXPECT_EQ(setting(AppConfig::lastMiniPinnedKey), "false") << "kept for this run";
+  const auto unsavedCalls = [&] {
+    return std::count_if(view->scripts.begin(), view->scripts.end(), [](const std::string& s) {
+      return s.rfind("window.__onNativeSettingsUnsaved?.(\"", 0) == 0;
+    });
+  };
+  EXPECT_EQ(unsavedCalls(), 1);
+
+  for (int step = 0; step < 20; ++step) {
+    window->currentFrame = Rect{900.0 + step, 300, 400, 280};
+    window->events.onMove();
+    platform.schedulerFake.advance(1);
+  }
+  EXPECT_EQ(platform.dialogsFake.shown.size(), 1u) << "one message, not one per write";
+  EXPECT_EQ(unsavedCalls(), 1);
+  view->events.onLoadFinished();
+  EXPECT_EQ(unsavedCalls(), 2) << "a reloaded page learns it again";
+  EXPECT_EQ(platform.dialogsFake.shown.size(), 1u);
 }
 
 TEST_F(MiniWindowTest, StartsInTheCornerBeforeTheWindowIsShown) {

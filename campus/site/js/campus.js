@@ -56,6 +56,7 @@
     pinned: false,
     prefs: null,
     activity: null,
+    capabilities: null,
   };
 
   function showAddress() {
@@ -378,14 +379,21 @@
     if (document.activeElement !== form.elements.roomID) set('roomID', (input, value) => { input.value = String(value); });
     if (document.activeElement !== form.elements.serverURL) set('serverURL', (input, value) => { input.value = String(value); });
 
+    if (typeof prefs.defaultServerURL === 'string') form.elements.serverURL.placeholder = prefs.defaultServerURL;
+
+    // What the form cannot change, in words.
     const readout = $('prefsReadout');
     readout.textContent = '';
-    for (const [key, value] of Object.entries(prefs)) {
-      const term = document.createElement('dt');
-      term.textContent = key;
-      const detail = document.createElement('dd');
-      detail.textContent = JSON.stringify(value);
-      readout.append(term, detail);
+    const facts = [
+      ['默认服务器', typeof prefs.defaultServerURL === 'string' && prefs.defaultServerURL ? prefs.defaultServerURL : '—'],
+      ['键盘计数', prefs.accessibilityTrusted === true ? '可用' : '不可用（没有可读取按键的来源）'],
+    ];
+    for (const [term, detail] of facts) {
+      const dt = document.createElement('dt');
+      dt.textContent = term;
+      const dd = document.createElement('dd');
+      dd.textContent = detail;
+      readout.append(dt, dd);
     }
   }
 
@@ -429,9 +437,13 @@
 
   window.__onNativeMiniWindowChanged = function (isMini, pinned) {
     record('__onNativeMiniWindowChanged', arguments);
+    const leftMini = state.mini && !isMini;
     state.mini = !!isMini;
     state.pinned = !!pinned;
     showWindowState();
+    // The map canvas was hidden in the mini window; some engines show it blank until it is
+    // drawn again, so it is drawn once it is laid out at its full size.
+    if (leftMini) requestAnimationFrame(() => drawMap());
   };
 
   window.__onNativePrefs = function (prefs) {
@@ -444,9 +456,26 @@
     showActivity(snapshot);
   };
 
+  // What the desktop client lets this page use; calls need the engine's WebRTC.
+  window.__onNativeCapabilities = function (capabilities) {
+    record('__onNativeCapabilities', arguments);
+    if (!capabilities || typeof capabilities !== 'object') return;
+    state.capabilities = capabilities;
+    const notes = [];
+    if (capabilities.webrtc === false) notes.push('语音通话不可用：此网页引擎未带 WebRTC');
+    if (capabilities.notifications === false) notes.push('桌面通知不可用');
+    $('hostNote').textContent = ['离线演示园区 · 在 Tilewick 桌面客户端中运行'].concat(notes).join(' · ');
+  };
+
+  // The client cannot save its settings (read-only folder, full disk): say so where it shows.
+  window.__onNativeSettingsUnsaved = function (message) {
+    record('__onNativeSettingsUnsaved', arguments);
+    $('hostNote').textContent = String(message);
+  };
+
   // ---- Start ---------------------------------------------------------------------------------
   const hosted = document.documentElement.classList.contains('is-macos-app');
-  $('hostNote').textContent = hosted ? '在 Tilewick 桌面客户端中运行' : '在浏览器中运行';
+  $('hostNote').textContent = '离线演示园区 · ' + (hosted ? '在 Tilewick 桌面客户端中运行' : '在浏览器中运行');
   if (window.__initialMiniState) {
     state.mini = !!window.__initialMiniState.isMini;
     state.pinned = !!window.__initialMiniState.pinned;

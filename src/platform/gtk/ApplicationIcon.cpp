@@ -1,6 +1,36 @@
 #include "platform/gtk/ApplicationIcon.h"
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 namespace tilewick {
+namespace {
+
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+constexpr const char* kIconSizeKey = "tilewick-icon-size";
+
+void drawIconForScale(GtkImage* image) {
+  int size = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(image), kIconSizeKey));
+  int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(image)));
+  GObjectRef<GdkPixbuf> pixbuf = applicationIcon(size * scale);
+  if (!pixbuf) {
+    gtk_image_clear(image);
+    return;
+  }
+  SurfacePtr surface(gdk_cairo_surface_create_from_pixbuf(pixbuf.get(), scale, nullptr));
+  gtk_image_set_from_surface(image, surface.get());
+}
+
+void handleScaleFactorChanged(GtkImage* image, GParamSpec*, gpointer) {
+  drawIconForScale(image);
+}
+
+}  // namespace
 
 GObjectRef<GdkPixbuf> applicationIcon(int size) {
   auto loader = GObjectRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
@@ -13,6 +43,34 @@ GObjectRef<GdkPixbuf> applicationIcon(int size) {
   GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
   if (pixbuf) g_object_ref(pixbuf);
   return GObjectRef<GdkPixbuf>::adopt(pixbuf);
+}
+
+void installDefaultWindowIcon(const char* iconName) {
+  if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), iconName)) {
+    gtk_window_set_default_icon_name(iconName);
+    return;
+  }
+  // Run from the build folder: nothing is installed in the theme yet.
+  std::vector<GObjectRef<GdkPixbuf>> drawn;
+  GList* icons = nullptr;
+  for (int size : {16, 32, 48, 64, 128}) {
+    if (auto pixbuf = applicationIcon(size)) {
+      icons = g_list_append(icons, pixbuf.get());
+      drawn.push_back(std::move(pixbuf));
+    }
+  }
+  if (icons) gtk_window_set_default_icon_list(icons);
+  g_list_free(icons);
+}
+
+GtkWidget* applicationIconImage(int size) {
+  GtkWidget* image = gtk_image_new();
+  g_object_set_data(G_OBJECT(image), kIconSizeKey, GINT_TO_POINTER(size));
+  gtk_widget_set_size_request(image, size, size);
+  drawIconForScale(GTK_IMAGE(image));
+  // The handler belongs to the image and goes with it.
+  g_signal_connect(image, "notify::scale-factor", G_CALLBACK(handleScaleFactorChanged), nullptr);
+  return image;
 }
 
 }  // namespace tilewick

@@ -46,4 +46,8 @@ bool GioFileSystem::writeFileAtomically(const std::string& path, const std::stri
 
 bool GioFileSystem::removeFile(const std::string& path) { return g_remove(path.c_str()) == 0; }
 
+bool GioFileSystem::replaceFile(const std::string& from, const std::string& to) {
+  return g_rename(from.c_str(), to.c_str()) == 0;
+}
+
 }  // namespace tilewick

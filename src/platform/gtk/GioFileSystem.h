@@ -20,6 +20,7 @@ class GioFileSystem : public FileSystem {
   bool createDirectories(const std::string& path) override;
   bool writeFileAtomically(const std::string& path, const std::string& contents) override;
   bool removeFile(const std::string& path) override;
+  bool replaceFile(const std::string& from, const std::string& to) override;
 
  private:
   std::string installedExecutable_;

@@ -1,5 +1,7 @@
 #include "platform/gtk/GtkApplicationPort.h"
 
+#include "platform/gtk/ApplicationIcon.h"
+
 #include <glib-unix.h>
 
 #include <csignal>
@@ -9,6 +11,8 @@ namespace tilewick {
 GtkApplicationPort::GtkApplicationPort(const std::string& applicationId)
     : application_(GObjectRef<GtkApplication>::adopt(
           gtk_application_new(applicationId.c_str(), G_APPLICATION_HANDLES_OPEN))) {
+  connections_.push_back(
+      connectSignal(application_.get(), "handle-local-options", handleLocalOptions, this));
   connections_.push_back(connectSignal(application_.get(), "startup", handleStartup, this));
   connections_.push_back(connectSignal(application_.get(), "activate", handleActivate, this));
   connections_.push_back(connectSignal(application_.get(), "open", handleOpen, this));
@@ -20,8 +24,39 @@ GtkApplicationPort::~GtkApplicationPort() {
   connections_.clear();
 }
 
+void GtkApplicationPort::describeCommandLine(const CommandLineDescription& commandLine) {
+  commandLine_ = commandLine;
+  GApplication* application = G_APPLICATION(application_.get());
+  const GOptionEntry entries[] = {
+      {"version", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE, nullptr,
+       commandLine_.versionOptionHelp.c_str(), nullptr},
+      {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
+  };
+  g_application_add_main_option_entries(application, entries);
+  g_application_set_option_context_parameter_string(application,
+                                                    commandLine_.parameterText.c_str());
+  g_application_set_option_context_summary(application, commandLine_.summary.c_str());
+}
+
+// Runs in the launching process before it looks for a running client, so `--version` answers
+// without a display or a session bus. GLib itself rejects options it does not know.
+gint GtkApplicationPort::handleLocalOptions(GApplication*, GVariantDict* options, gpointer self) {
+  auto& port = *static_cast<GtkApplicationPort*>(self);
+  if (g_variant_dict_contains(options, "version")) {
+    g_print("%s\n", port.commandLine_.versionText.c_str());
+    return 0;
+  }
+  return -1;
+}
+
 int GtkApplicationPort::run(int argc, char** argv, ApplicationEvents events) {
   events_ = std::move(events);
+  // In a Wayland session the window goes through XWayland when the session has it: only
+  // there can the mini window be placed in its corner, kept above the others and shown on
+  // every workspace. Without XWayland the toolkit falls back to Wayland itself, and a
+  // backend the user chose in GDK_BACKEND wins.
+  const char* chosenBackend = g_getenv("GDK_BACKEND");
+  if (!chosenBackend || !*chosenBackend) gdk_set_allowed_backends("x11,wayland");
   return g_application_run(G_APPLICATION(application_.get()), argc, argv);
 }
 
@@ -50,9 +85,11 @@ void GtkApplicationPort::handleStartup(GApplication* application, gpointer self)
   auto& port = *static_cast<GtkApplicationPort*>(self);
   g_application_hold(application);
   port.held_ = true;
+  installDefaultWindowIcon(g_application_get_application_id(application));
   for (int signalNumber : {SIGTERM, SIGINT}) {
     port.signalSources_.emplace_back(g_unix_signal_add(signalNumber, handleQuitSignal, self));
   }
+  if (port.events_.onStartup) port.events_.onStartup();
 }
 
 gboolean GtkApplicationPort::handleQuitSignal(gpointer self) {

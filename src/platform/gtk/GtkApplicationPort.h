@@ -17,6 +17,7 @@ class GtkApplicationPort : public Application {
   explicit GtkApplicationPort(const std::string& applicationId);
   ~GtkApplicationPort() override;
 
+  void describeCommandLine(const CommandLineDescription& commandLine) override;
   int run(int argc, char** argv, ApplicationEvents events) override;
   void activate() override;
   void quit() override;
@@ -24,6 +25,7 @@ class GtkApplicationPort : public Application {
   GtkApplication* gtkApplication() const { return application_.get(); }
 
  private:
+  static gint handleLocalOptions(GApplication*, GVariantDict* options, gpointer self);
   static void handleStartup(GApplication*, gpointer self);
   static void handleActivate(GApplication*, gpointer self);
   static void handleOpen(GApplication*, GFile** files, gint count, gchar*, gpointer self);
@@ -31,6 +33,8 @@ class GtkApplicationPort : public Application {
   static gboolean handleQuitSignal(gpointer self);
 
   GObjectRef<GtkApplication> application_;
+  // GLib keeps pointers into these texts for as long as the application parses options.
+  CommandLineDescription commandLine_;
   ApplicationEvents events_;
   std::vector<SignalConnection> connections_;
   bool held_ = false;

@@ -9,6 +9,7 @@ class GtkDesktop : public Desktop {
   void openInDefaultHandler(const std::string& url) override;
   void copyTextToClipboard(const std::string& text) override;
   bool launchApplication(const std::string& desktopEntryId) override;
+  std::vector<std::string> preferredLanguages() const override;
 };
 
 }  // namespace tilewick

@@ -49,11 +49,9 @@ AlertResponse GtkDialogs::runAlert(const AlertDescription& alert) {
                                             alert.messageText.c_str()));
   gtk_window_set_title(GTK_WINDOW(dialog.get()), alert.title.c_str());
   // Alerts carry the application's icon, as the desktop's own alerts carry theirs.
-  if (auto icon = applicationIcon(kAlertIconSize)) {
-    GtkWidget* image = gtk_image_new_from_pixbuf(icon.get());
-    gtk_widget_show(image);
-    g_object_set(dialog.get(), "image", image, nullptr);
-  }
+  GtkWidget* image = applicationIconImage(kAlertIconSize);
+  gtk_widget_show(image);
+  g_object_set(dialog.get(), "image", image, nullptr);
   if (!alert.informativeText.empty()) {
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog.get()), "%s",
                                              alert.informativeText.c_str());
@@ -115,20 +113,31 @@ AlertResponse GtkDialogs::runAlert(const AlertDescription& alert) {
   return answer;
 }
 
+void GtkDialogs::addSaveFilter(GtkFileChooser* chooser, const SaveDialogDescription& description) {
+  GtkFileFilter* filter = gtk_file_filter_new();  // floating; the chooser sinks it
+  gtk_file_filter_set_name(filter, description.filterName.c_str());
+  for (const std::string& type : description.mimeTypes) gtk_file_filter_add_mime_type(filter, type.c_str());
+  for (const std::string& pattern : description.patterns) gtk_file_filter_add_pattern(filter, pattern.c_str());
+  gtk_file_chooser_add_filter(chooser, filter);
+  gtk_file_chooser_set_filter(chooser, filter);
+}
+
 void GtkDialogs::runSaveDialog(const SaveDialogDescription& description,
                                std::function<void(const std::optional<std::string>& path)> done) {
+  if (!pendingSaves_.empty()) {
+    if (done) done(std::nullopt);
+    return;
+  }
   auto chooser = GObjectRef<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
       description.title.c_str(), parentWindow(), GTK_FILE_CHOOSER_ACTION_SAVE,
       description.acceptLabel.c_str(), description.cancelLabel.c_str()));
   GtkFileChooser* fileChooser = GTK_FILE_CHOOSER(chooser.get());
   gtk_file_chooser_set_do_overwrite_confirmation(fileChooser, TRUE);
   gtk_file_chooser_set_create_folders(fileChooser, description.canCreateFolders);
-  GtkFileFilter* filter = gtk_file_filter_new();  // floating; the chooser sinks it
-  gtk_file_filter_set_name(filter, description.filterName.c_str());
-  for (const std::string& type : description.mimeTypes) gtk_file_filter_add_mime_type(filter, type.c_str());
-  for (const std::string& pattern : description.patterns) gtk_file_filter_add_pattern(filter, pattern.c_str());
-  gtk_file_chooser_add_filter(fileChooser, filter);
-  gtk_file_chooser_set_filter(fileChooser, filter);
+  // A filter without types would hide every file.
+  if (!description.mimeTypes.empty() || !description.patterns.empty()) {
+    addSaveFilter(fileChooser, description);
+  }
   gtk_file_chooser_set_current_name(fileChooser, description.suggestedName.c_str());
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser.get()), TRUE);
 

@@ -25,6 +25,7 @@ class GtkDialogs : public Dialogs {
   struct PendingSave;
   GtkWindow* parentWindow() const;
   static void handleSaveResponse(GtkNativeDialog* dialog, gint response, gpointer data);
+  static void addSaveFilter(GtkFileChooser* chooser, const SaveDialogDescription& description);
 
   GtkApplication* application_;
   std::list<std::unique_ptr<PendingSave>> pendingSaves_;

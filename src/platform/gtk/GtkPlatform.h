@@ -4,6 +4,7 @@
 #include "platform/gtk/GdkDisplays.h"
 #include "platform/gtk/GtkApplicationPort.h"
 #include "platform/gtk/GtkDesktop.h"
+#include "platform/gtk/FreedesktopNotifications.h"
 #include "platform/gtk/GtkDialogs.h"
 #include "platform/gtk/GtkEditingTarget.h"
 #include "platform/gtk/GtkGraphicsStack.h"
@@ -35,6 +36,7 @@ class GtkPlatform : public Platform {
   EditingTarget& editingTarget() override { return editingTarget_; }
   std::unique_ptr<StatusItem> createStatusItem() override;
   FileSystem& fileSystem() override { return files_; }
+  DesktopNotifications& notifications() override { return notifications_; }
 
   static constexpr const char* kApplicationId = "app.tilewick.Tilewick";
 
@@ -51,6 +53,7 @@ class GtkPlatform : public Platform {
   GtkMenuBarPort menuBar_;
   GtkEditingTarget editingTarget_;
   GioFileSystem files_;
+  FreedesktopNotifications notifications_;
 };
 
 }  // namespace tilewick

@@ -1,12 +1,17 @@
 #include "platform/gtk/GtkPresenceProbes.h"
 
+#include "platform/gtk/BootClock.h"
+#include "platform/gtk/MutterIdleMonitor.h"
 #include "platform/gtk/PulseAudioProbe.h"
 #include "platform/gtk/ScreenLockProbe.h"
+#include "platform/gtk/ScreenSaverIdleTime.h"
+#include "platform/gtk/WaylandPresenceWatcher.h"
 #include "platform/gtk/X11PresenceWatcher.h"
 
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <string>
 
 namespace tilewick {
@@ -25,12 +30,43 @@ std::optional<std::string> x11DisplayName() {
   return std::string(gdk_display_get_name(display));
 }
 
+// A Wayland compositor shows an X client (XWayland) only the input aimed at X windows, so
+// in such a session the presence comes from the compositor itself.
+bool isWaylandSession() {
+  const char* display = g_getenv("WAYLAND_DISPLAY");
+  return (display && *display) || g_strcmp0(g_getenv("XDG_SESSION_TYPE"), "wayland") == 0;
+}
+
+std::optional<double> fresher(std::optional<double> a, std::optional<double> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
+
 }  // namespace
 
 struct GtkPresenceProbes::Sources {
   std::unique_ptr<X11PresenceWatcher> x11;
+  // Wayland session only.
+  std::unique_ptr<MutterIdleMonitor> mutter;
+  std::unique_ptr<WaylandPresenceWatcher> wayland;
+  std::unique_ptr<ScreenSaverIdleTime> screenSaver;
   PulseAudioProbe audio;
   ScreenLockProbe lock;
+
+  // The compositor's any-input idle, from the first source that knows it: GNOME's idle
+  // monitor, the Wayland idle protocols, the screen saver service.
+  std::optional<double> compositorIdle() const {
+    if (auto idle = mutter ? mutter->secondsSinceAnyInput() : std::nullopt) return idle;
+    if (auto idle = wayland ? wayland->secondsSinceAnyInput() : std::nullopt) return idle;
+    if (screenSaver) return screenSaver->secondsSinceAnyInput();
+    return std::nullopt;
+  }
+  // Only asked while neither of the first two knows.
+  bool screenSaverNeeded() const {
+    return !(mutter && mutter->secondsSinceAnyInput()) &&
+           !(wayland && wayland->secondsSinceAnyInput());
+  }
 };
 
 // One user of the sources; the sources close when the last one goes.
@@ -50,20 +86,31 @@ class GtkPresenceProbes::Use : public PresenceSubscription {
   std::function<void()> onEnd_;
 };
 
-// Without an input source the idle clocks count from here. They start a second in the past
-// so that the first reading cannot pass for a key pressed just now.
-GtkPresenceProbes::GtkPresenceProbes() : watchingSince_(g_get_monotonic_time() - G_USEC_PER_SEC) {}
+GtkPresenceProbes::GtkPresenceProbes() = default;
 
 GtkPresenceProbes::~GtkPresenceProbes() = default;
 
 void GtkPresenceProbes::acquire() {
   if (users_++ > 0) return;
+  watchingSince_ = bootClockSeconds();
+  waylandSession_ = isWaylandSession();
   sources_ = std::make_unique<Sources>();
+  if (waylandSession_) {
+    sources_->mutter = std::make_unique<MutterIdleMonitor>();
+    sources_->wayland = WaylandPresenceWatcher::open();
+    Sources* sources = sources_.get();
+    sources_->screenSaver =
+        std::make_unique<ScreenSaverIdleTime>([sources] { return sources->screenSaverNeeded(); });
+  }
   if (auto name = x11DisplayName()) {
     X11PresenceWatcher::Events events;
     events.onForeignKeyPress = [this] { forwardKeyPress(); };
-    events.onDisplaySleep = [this] { forwardSleep(); };
-    events.onDisplayWake = [this] { forwardWake(); };
+    // XWayland's screen saver counts only the input of X windows: its blanking says nothing
+    // of a Wayland session's displays.
+    if (!waylandSession_) {
+      events.onDisplaySleep = [this] { forwardSleep(); };
+      events.onDisplayWake = [this] { forwardWake(); };
+    }
     sources_->x11 = X11PresenceWatcher::open(name->c_str(), std::move(events));
     if (sources_->x11) rawKeyEvents_ = sources_->x11->hasRawKeyEvents();
   }
@@ -78,9 +125,26 @@ std::unique_ptr<PresenceSubscription> GtkPresenceProbes::startWatching() {
   return std::make_unique<Use>(*this);
 }
 
-double GtkPresenceProbes::secondsSinceLastInput(InputKind kind) {
-  if (sources_ && sources_->x11) return sources_->x11->secondsSince(kind);
-  return static_cast<double>(g_get_monotonic_time() - watchingSince_) / 1e6;
+// In a Wayland session the compositor tells only when the last input of any kind was. The
+// pointer clocks follow it; keys and scrolling are claimed only from what XWayland saw of
+// them, so neither typing nor reading is ever made up from pointer motion.
+std::optional<double> GtkPresenceProbes::secondsSinceLastInput(InputKind kind) {
+  if (!sources_) return std::nullopt;
+  std::optional<double> seen;
+  if (sources_->x11) seen = sources_->x11->secondsSince(kind);
+  if (waylandSession_ && (kind == InputKind::Move || kind == InputKind::LeftClick)) {
+    seen = fresher(seen, sources_->compositorIdle());
+  }
+  return seen;
+}
+
+// Without any source of input the user counts as present when watching began: the client was
+// just started, or the monitor just switched on.
+std::optional<double> GtkPresenceProbes::secondsSinceAnyInput() {
+  if (!sources_) return std::nullopt;
+  if (auto compositor = sources_->compositorIdle()) return compositor;
+  if (sources_->x11) return sources_->x11->secondsSinceAnyInput();
+  return bootClockSeconds() - watchingSince_;
 }
 
 bool GtkPresenceProbes::isScreenLocked() { return sources_ && sources_->lock.locked(); }
@@ -93,19 +157,30 @@ bool GtkPresenceProbes::isDefaultOutputDeviceRunning() {
   return sources_ && sources_->audio.defaultSinkRunning();
 }
 
+// A compositor that lists its windows (wlroots) knows every application, XWayland's
+// included; otherwise only X windows are known, and a native Wayland window in front leaves
+// the X active window empty.
 std::optional<FrontmostApplication> GtkPresenceProbes::frontmostApplication() {
-  if (!sources_ || !sources_->x11) return std::nullopt;
+  if (!sources_) return std::nullopt;
+  if (sources_->wayland && sources_->wayland->listsToplevels()) return sources_->wayland->frontmost();
+  if (!sources_->x11) return std::nullopt;
   return sources_->x11->frontmost();
 }
 
 std::vector<std::string> GtkPresenceProbes::runningApplicationIdentifiers() {
-  if (!sources_ || !sources_->x11) return {};
+  if (!sources_) return {};
+  if (sources_->wayland && sources_->wayland->listsToplevels()) {
+    return sources_->wayland->runningIdentifiers();
+  }
+  if (!sources_->x11) return {};
   return sources_->x11->runningIdentifiers();
 }
 
 // Raw key events reach every X client that asks, so "trusted" means only that the display
-// offers them. The answer is kept: it does not change while the display lives.
+// offers them. The answer is kept: it does not change while the display lives. In a Wayland
+// session no client sees the keys of the others.
 bool GtkPresenceProbes::isAccessibilityTrusted() {
+  if (isWaylandSession()) return false;
   if (!rawKeyEvents_) {
     auto name = x11DisplayName();
     rawKeyEvents_ = name && X11PresenceWatcher::displayHasRawKeyEvents(name->c_str());

@@ -16,7 +16,7 @@ class PulseAudioProbe;
 class ScreenLockProbe;
 
 // The presence signals of a Linux desktop session: X11 (XInput2, MIT screen saver, EWMH),
-// PulseAudio and D-Bus. The sources are opened when the first watcher, key-down monitor or
+// PulseAudio and D-Bus, and in a Wayland session the compositor's idle time. The sources are opened when the first watcher, key-down monitor or
 // sleep/wake observer arrives and closed when the last one goes, so a stopped activity
 // monitor costs nothing.
 class GtkPresenceProbes : public PresenceProbes {
@@ -27,7 +27,8 @@ class GtkPresenceProbes : public PresenceProbes {
   GtkPresenceProbes& operator=(const GtkPresenceProbes&) = delete;
 
   std::unique_ptr<PresenceSubscription> startWatching() override;
-  double secondsSinceLastInput(InputKind kind) override;
+  std::optional<double> secondsSinceLastInput(InputKind kind) override;
+  std::optional<double> secondsSinceAnyInput() override;
   bool isScreenLocked() override;
   bool isAnyInputDeviceRunning() override;
   bool isDefaultOutputDeviceRunning() override;
@@ -54,8 +55,9 @@ class GtkPresenceProbes : public PresenceProbes {
 
   int users_ = 0;
   std::unique_ptr<Sources> sources_;
-  // When the port last began to watch: idle clocks without an input source count from here.
-  gint64 watchingSince_;
+  // Boot-clock seconds when the port last began to watch.
+  double watchingSince_ = 0;
+  bool waylandSession_ = false;
   std::optional<bool> rawKeyEvents_;
   std::list<std::function<void()>> keyMonitors_;
   std::list<SleepWake> sleepWakeObservers_;

@@ -1,5 +1,6 @@
 #include "platform/gtk/GtkScheduler.h"
 
+#include "platform/gtk/BootClock.h"
 #include "platform/gtk/GObjectHandles.h"
 
 #include <cmath>
@@ -49,7 +50,7 @@ std::unique_ptr<RepeatingTimer> GtkScheduler::startRepeating(double intervalSeco
   return std::make_unique<GtkRepeatingTimer>(intervalSeconds, std::move(tick));
 }
 
-double GtkScheduler::now() const { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
+double GtkScheduler::now() const { return bootClockSeconds(); }
 
 bool GtkScheduler::isMainThread() const { return g_thread_self() == mainThread_; }
 

@@ -13,15 +13,11 @@ namespace tilewick {
 
 namespace {
 
-struct StrvFree {
-  void operator()(gchar** strings) const { g_strfreev(strings); }
-};
 struct BytesUnref {
   void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
 };
 
 using OwnedValue = GObjectRef<JSCValue>;
-using OwnedStrv = std::unique_ptr<gchar*, StrvFree>;
 using OwnedBytes = std::unique_ptr<GBytes, BytesUnref>;
 
 // Whole numbers that a double holds exactly stay integers, so they print as 42, not 42.0.
@@ -89,14 +85,43 @@ class ValueWalker {
 
   JsonValue object(JSCValue* value, int depth) {
     JsonValue result = JsonValue::object();
-    OwnedStrv names(jsc_value_object_enumerate_properties(value));
-    if (!names) return result;
-    for (gchar** name = names.get(); *name; ++name) {
+    for (const std::string& name : ownNames(value)) {
       if (remaining_ == 0) break;
-      const auto member = OwnedValue::adopt(readProperty(value, *name));
-      result[*name] = walk(member.get(), depth + 1);
+      const auto member = OwnedValue::adopt(readProperty(value, name.c_str()));
+      result[name] = walk(member.get(), depth + 1);
     }
     return result;
+  }
+
+  // The object's own enumerable names (Object.keys). Enumerating properties would also list
+  // those of its prototype: a message whose "__proto__" member became its prototype on the way
+  // would then show that member's contents as its own.
+  std::vector<std::string> ownNames(JSCValue* value) {
+    JSCContext* context = jsc_value_get_context(value);
+    if (!objectKeys_ || objectKeysContext_ != context) {
+      objectKeys_ = OwnedValue::adopt(jsc_context_evaluate(context, "Object.keys", -1));
+      objectKeysContext_ = context;
+    }
+    std::vector<std::string> names;
+    if (!objectKeys_ || !jsc_value_is_function(objectKeys_.get())) return names;
+    JSCException* before = jsc_context_get_exception(context);
+    const auto keys = OwnedValue::adopt(
+        jsc_value_function_call(objectKeys_.get(), JSC_TYPE_VALUE, value, G_TYPE_NONE));
+    clearExceptionIfNew(context, before);
+    if (!keys || !jsc_value_is_array(keys.get())) return names;
+    const auto lengthValue = OwnedValue::adopt(readProperty(keys.get(), "length"));
+    const double length = lengthValue && jsc_value_is_number(lengthValue.get())
+                              ? jsc_value_to_double(lengthValue.get())
+                              : 0.0;
+    const double limit = static_cast<double>(std::min<std::size_t>(remaining_, G_MAXUINT));
+    const auto count = static_cast<guint>(std::max(0.0, std::min(length, limit)));
+    for (guint index = 0; index < count; ++index) {
+      const auto key = OwnedValue::adopt(jsc_value_object_get_property_at_index(keys.get(), index));
+      if (!key || !jsc_value_is_string(key.get())) continue;
+      GCharPtr text(jsc_value_to_string(key.get()));
+      if (text) names.emplace_back(text.get());
+    }
+    return names;
   }
 
   // A getter that throws leaves its exception on the context; clear it so that it does not
@@ -117,6 +142,8 @@ class ValueWalker {
 
   std::vector<JSCValue*> ancestors_;
   std::size_t remaining_ = kJavaScriptValueMaxCount;
+  OwnedValue objectKeys_;
+  JSCContext* objectKeysContext_ = nullptr;
 };
 
 }  // namespace

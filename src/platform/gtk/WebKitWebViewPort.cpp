@@ -2,8 +2,10 @@
 
 #include "platform/gtk/ApplicationIcon.h"
 #include "platform/gtk/JavaScriptValueConversion.h"
+#include "platform/gtk/WebKitDownloadPort.h"
 
 #include <cmath>
+#include <utility>
 #include <string>
 
 namespace tilewick {
@@ -44,6 +46,34 @@ bool isCancellation(const GError* error) {
   return error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED;
 }
 
+bool isIoError(const GError* error, GIOErrorEnum code) {
+  return error->domain == G_IO_ERROR && error->code == code;
+}
+
+// The engine passes the network library's errors on with their own domains.
+LoadFailureKind failureKind(const GError* error) {
+  if (isCancellation(error)) return LoadFailureKind::Cancelled;
+  if (error->domain == WEBKIT_POLICY_ERROR &&
+      error->code == WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT) {
+    return LoadFailureKind::AddressNotAllowed;
+  }
+  if (error->domain == WEBKIT_NETWORK_ERROR &&
+      error->code == WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL) {
+    return LoadFailureKind::AddressNotAllowed;
+  }
+  if (error->domain == G_RESOLVER_ERROR) return LoadFailureKind::CannotConnect;
+  if (isIoError(error, G_IO_ERROR_TIMED_OUT)) return LoadFailureKind::TimedOut;
+  for (GIOErrorEnum code : {G_IO_ERROR_CONNECTION_REFUSED, G_IO_ERROR_HOST_UNREACHABLE,
+                            G_IO_ERROR_NETWORK_UNREACHABLE, G_IO_ERROR_HOST_NOT_FOUND}) {
+    if (isIoError(error, code)) return LoadFailureKind::CannotConnect;
+  }
+  for (GIOErrorEnum code : {G_IO_ERROR_PARTIAL_INPUT, G_IO_ERROR_CONNECTION_CLOSED,
+                            G_IO_ERROR_BROKEN_PIPE}) {
+    if (isIoError(error, code)) return LoadFailureKind::CutOff;
+  }
+  return LoadFailureKind::Other;
+}
+
 NavigationType navigationType(WebKitNavigationType type) {
   switch (type) {
     case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return NavigationType::LinkActivated;
@@ -76,11 +106,15 @@ WebKitWebViewPort::WebKitWebViewPort(const WebViewConfiguration& configuration)
   buildWebView(configuration);
   buildLoadingOverlay(configuration);
   buildErrorOverlay(configuration);
+  connectFaultSignals();
   connectSignals();
+  connectWebAppSignals();
 }
 
 WebKitWebViewPort::~WebKitWebViewPort() {
   connections_.clear();
+  notifications_.clear();
+  pendingDownloads_.clear();
   loadTimeout_.reset();
   fade_.reset();
 }
@@ -109,9 +143,15 @@ void WebKitWebViewPort::buildWebView(const WebViewConfiguration& configuration) 
   webkit_user_content_manager_register_script_message_handler(
       userContent_.get(), configuration.messageHandlerName.c_str());
 
+  // The engine's own default ("autoplay without sound") would override the gesture setting
+  // below and refuse a campus sound that starts by itself.
+  auto policies = GObjectRef<WebKitWebsitePolicies>::adopt(webkit_website_policies_new_with_policies(
+      "autoplay", configuration.mediaPlaysWithoutGesture ? WEBKIT_AUTOPLAY_ALLOW
+                                                         : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND,
+      nullptr));
   webView_ = GObjectRef<GtkWidget>::refSink(GTK_WIDGET(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
-                   userContent_.get(), nullptr)));
+                   userContent_.get(), "website-policies", policies.get(), nullptr)));
   WebKitSettings* settings = webkit_web_view_get_settings(webKitView());
   webkit_settings_set_enable_developer_extras(settings, configuration.developerExtras);
   webkit_settings_set_media_playback_requires_user_gesture(settings,
@@ -120,6 +160,8 @@ void WebKitWebViewPort::buildWebView(const WebViewConfiguration& configuration) 
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   // Without it the page has no getUserMedia at all, and no camera or microphone to ask for.
   webkit_settings_set_enable_media_stream(settings, TRUE);
+  // Calls: an engine built without WebRTC still lacks RTCPeerConnection (probeEngineFeatures).
+  webkit_settings_set_enable_webrtc(settings, TRUE);
   webkit_settings_set_hardware_acceleration_policy(
       settings, configuration.hardwareAcceleration ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
                                                    : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -139,8 +181,7 @@ void WebKitWebViewPort::buildLoadingOverlay(const WebViewConfiguration& configur
   loadingOverlay_ = gtk_event_box_new();
   gtk_widget_set_name(loadingOverlay_, "tilewick-loading-overlay");
   GtkWidget* column = centredColumn(12);
-  GtkWidget* icon = gtk_image_new_from_pixbuf(applicationIcon(84).get());
-  gtk_widget_set_size_request(icon, 84, 84);
+  GtkWidget* icon = applicationIconImage(84);
   GtkWidget* title = namedLabel("tilewick-loading-title", configuration.loadingTitle);
   gtk_style_context_add_class(gtk_widget_get_style_context(title), "tilewick-title");
   loadingSpinner_ = gtk_spinner_new();
@@ -206,6 +247,15 @@ void WebKitWebViewPort::connectSignals() {
       connectSignal(userContent_.get(), messageSignal.c_str(), handleScriptMessage, this));
 }
 
+// Connected first, so that the document's answer is looked at before any other handler
+// decides about responses.
+void WebKitWebViewPort::connectFaultSignals() {
+  connections_.push_back(
+      connectSignal(webView_.get(), "decide-policy", handleResponsePolicy, this));
+  connections_.push_back(
+      connectSignal(webView_.get(), "web-process-terminated", handleWebProcessTerminated, this));
+}
+
 void WebKitWebViewPort::setEvents(WebViewEvents events) { events_ = std::move(events); }
 
 void WebKitWebViewPort::load(const std::string& url, double timeoutSeconds) {
@@ -220,6 +270,7 @@ void WebKitWebViewPort::load(const std::string& url, double timeoutSeconds) {
         return G_SOURCE_REMOVE;
       },
       this, nullptr));
+  requestedUri_ = url;
   auto request = GObjectRef<WebKitURIRequest>::adopt(webkit_uri_request_new(url.c_str()));
   // WebKitGTK offers no cache policy per request; these headers make the caches on the way,
   // WebKit's own included, revalidate instead of answering from stored data.
@@ -236,7 +287,8 @@ void WebKitWebViewPort::reportLoadTimeout() {
   currentLoadTimedOut_ = true;
   webkit_web_view_stop_loading(webKitView());
   if (events_.onProvisionalLoadFailed) {
-    events_.onProvisionalLoadFailed(LoadFailure{kLoadTimedOutCode, "The request timed out."});
+    events_.onProvisionalLoadFailed(
+        LoadFailure{kLoadTimedOutCode, "The request timed out.", LoadFailureKind::TimedOut});
   }
 }
 
@@ -360,11 +412,13 @@ void WebKitWebViewPort::handleLoadChanged(WebKitWebView*, WebKitLoadEvent event,
   if (event == WEBKIT_LOAD_STARTED) {
     port.currentLoadFailed_ = false;
     port.currentLoadTimedOut_ = false;
+    port.refusedResponseStatus_.reset();
   }
   if (event == WEBKIT_LOAD_COMMITTED) {
     port.loadTimeout_.reset();
     const gchar* uri = webkit_web_view_get_uri(port.webKitView());
     port.committedUri_ = uri ? uri : "";
+    if (port.reportRefusedAddress(port.committedUri_)) return;
   }
   if (event != WEBKIT_LOAD_FINISHED) return;
   // WebKitGTK reports a failed load as finished too; only a load that succeeded counts. The
@@ -378,21 +432,28 @@ gboolean WebKitWebViewPort::handleLoadFailed(WebKitWebView*, WebKitLoadEvent eve
                                              GError* error, gpointer self) {
   auto& port = *static_cast<WebKitWebViewPort*>(self);
   port.currentLoadFailed_ = true;
-  // A failure after the page began to arrive leaves the covers as they are, and no stock
-  // error page replaces the campus.
-  if (event == WEBKIT_LOAD_COMMITTED) return TRUE;
+  // No stock error page ever replaces the campus. A failure after the page began to arrive (an
+  // answer cut off half-way) is reported as such.
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    if (!isCancellation(error) && port.events_.onCommittedLoadFailed) {
+      port.events_.onCommittedLoadFailed(port.failureFrom(error));
+    }
+    return TRUE;
+  }
   // A superseded load says so after its successor was asked for: its timer is the successor's.
   if (isCancellation(error)) {
     if (!port.currentLoadTimedOut_ && port.events_.onProvisionalLoadFailed) {
-      port.events_.onProvisionalLoadFailed(LoadFailure{kLoadCancelledCode, error->message});
+      port.events_.onProvisionalLoadFailed(
+          LoadFailure{kLoadCancelledCode, error->message, LoadFailureKind::Cancelled});
     }
     return TRUE;
   }
   port.loadTimeout_.reset();
+  port.requestedUri_.reset();
   if (port.currentLoadTimedOut_) return TRUE;
-  if (port.events_.onProvisionalLoadFailed) {
-    port.events_.onProvisionalLoadFailed(LoadFailure{error->code, error->message});
-  }
+  const LoadFailure failure = port.failureFrom(error);
+  port.refusedResponseStatus_.reset();
+  if (port.events_.onProvisionalLoadFailed) port.events_.onProvisionalLoadFailed(failure);
   return TRUE;
 }
 
@@ -424,6 +485,9 @@ gboolean WebKitWebViewPort::handlePermissionRequest(WebKitWebView*,
                                                     WebKitPermissionRequest* request,
                                                     gpointer self) {
   auto& port = *static_cast<WebKitWebViewPort*>(self);
+  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
+    return port.answerNotificationPermission(request);
+  }
   if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;
   if (!port.events_.decideMediaPermission) return FALSE;
   if (port.events_.decideMediaPermission(MediaPermissionRequest{port.committedUri_})) {
@@ -476,9 +540,244 @@ void WebKitWebViewPort::handleRetryClicked(GtkButton*, gpointer self) {
   if (port.events_.onRetryTapped) port.events_.onRetryTapped();
 }
 
+// The engine answers an address it will not load (a blocked port) with an empty page instead
+// of a failure; for the core that load failed.
+bool WebKitWebViewPort::reportRefusedAddress(const std::string& committedUri) {
+  const std::optional<std::string> requested = std::exchange(requestedUri_, std::nullopt);
+  if (!requested || committedUri != "about:blank" || *requested == committedUri) return false;
+  currentLoadFailed_ = true;
+  if (events_.onProvisionalLoadFailed) {
+    events_.onProvisionalLoadFailed(LoadFailure{
+        0, "The engine does not load this address.", LoadFailureKind::AddressNotAllowed});
+  }
+  return true;
+}
+
+LoadFailure WebKitWebViewPort::failureFrom(const GError* error) const {
+  LoadFailure failure{error->code, error->message ? error->message : "", failureKind(error)};
+  // Refusing the document's answer stops its load with this error.
+  if (refusedResponseStatus_ && error->domain == WEBKIT_POLICY_ERROR &&
+      error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) {
+    failure.kind = LoadFailureKind::ServerError;
+    failure.httpStatus = *refusedResponseStatus_;
+  }
+  return failure;
+}
+
+gboolean WebKitWebViewPort::handleResponsePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                                 WebKitPolicyDecisionType type, gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  if (!port.events_.decideMainDocumentResponse) return FALSE;
+  auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(responseDecision)) return FALSE;
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(responseDecision);
+  if (!response) return FALSE;
+  const gchar* uri = webkit_uri_response_get_uri(response);
+  const MainDocumentResponse answer{uri ? uri : "",
+                                    static_cast<int>(webkit_uri_response_get_status_code(response))};
+  // Allowing leaves the decision to the handlers connected after this one.
+  if (port.events_.decideMainDocumentResponse(answer) == NavigationPolicy::Allow) return FALSE;
+  port.refusedResponseStatus_ = answer.httpStatus;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void WebKitWebViewPort::handleWebProcessTerminated(WebKitWebView*,
+                                                   WebKitWebProcessTerminationReason reason,
+                                                   gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  // The client's own request to end the process is no fault.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  if (port.events_.onWebProcessTerminated) port.events_.onWebProcessTerminated();
+}
+
 void WebKitWebViewPort::handleSwitchClicked(GtkButton*, gpointer self) {
   auto& port = *static_cast<WebKitWebViewPort*>(self);
   if (port.events_.onSwitchServerTapped) port.events_.onSwitchServerTapped();
+}
+
+// ---- Notifications, downloads, spelling and the engine's features
+
+namespace {
+
+struct SecurityOriginDeleter {
+  void operator()(WebKitSecurityOrigin* origin) const { webkit_security_origin_unref(origin); }
+};
+using SecurityOriginPtr = std::unique_ptr<WebKitSecurityOrigin, SecurityOriginDeleter>;
+
+struct ListDeleter {
+  void operator()(GList* list) const { g_list_free(list); }
+};
+using ListPtr = std::unique_ptr<GList, ListDeleter>;
+
+// Makes the canvases show their pixels again: a canvas that comes back from display: none gets
+// a new compositing layer, which the engine fills only when the canvas is drawn into. A fully
+// transparent stroke of one pixel changes no pixel and marks each 2D canvas as drawn. It runs
+// in a world of its own, so the page's globals are neither seen nor touched. Only canvases on
+// screen are asked for their 2D context (a canvas drawn with WebGL answers none).
+constexpr const char* kCanvasRepaintScript =
+    "(() => {\n"
+    "  document.documentElement.offsetHeight;\n"
+    "  for (const canvas of document.querySelectorAll('canvas')) {\n"
+    "    if (!canvas.width || !canvas.height || !canvas.getClientRects().length) continue;\n"
+    "    let context = null;\n"
+    "    try { context = canvas.getContext('2d'); } catch (error) { continue; }\n"
+    "    if (!context) continue;\n"
+    "    context.save();\n"
+    "    context.setTransform(1, 0, 0, 1, 0, 0);\n"
+    "    context.globalAlpha = 0;\n"
+    "    context.globalCompositeOperation = 'source-over';\n"
+    "    context.fillRect(0, 0, 1, 1);\n"
+    "    context.restore();\n"
+    "  }\n"
+    "})();";
+
+constexpr const char* kEngineProbeScript = "typeof RTCPeerConnection === 'function'";
+constexpr const char* kClientWorld = "tilewick";
+
+}  // namespace
+
+void WebKitWebViewPort::connectWebAppSignals() {
+  connections_.push_back(
+      connectSignal(webView_.get(), "show-notification", handleShowNotification, this));
+  connections_.push_back(connectSignal(context_.get(), "initialize-notification-permissions",
+                                       handleInitializeNotificationPermissions, this));
+  connections_.push_back(
+      connectSignal(context_.get(), "download-started", handleDownloadStarted, this));
+}
+
+void WebKitWebViewPort::setNotificationOrigins(const std::vector<std::string>& origins) {
+  notificationOrigins_ = origins;
+  applyNotificationOrigins();
+  // A running web process keeps the permissions it started with; the next load gets a new one.
+  if (webProcessLaunched_) webkit_web_view_terminate_web_process(webKitView());
+}
+
+// Reaches the web processes started from now on; a page of a new origin gets a new process.
+void WebKitWebViewPort::applyNotificationOrigins() {
+  std::vector<SecurityOriginPtr> origins;
+  GList* allowed = nullptr;
+  for (const std::string& origin : notificationOrigins_) {
+    origins.emplace_back(webkit_security_origin_new_for_uri(origin.c_str()));
+    if (origins.back()) allowed = g_list_prepend(allowed, origins.back().get());
+  }
+  ListPtr list(g_list_reverse(allowed));
+  webkit_web_context_initialize_notification_permissions(context_.get(), list.get(), nullptr);
+}
+
+void WebKitWebViewPort::handleInitializeNotificationPermissions(WebKitWebContext*, gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  port.webProcessLaunched_ = true;
+  port.applyNotificationOrigins();
+}
+
+gboolean WebKitWebViewPort::answerNotificationPermission(WebKitPermissionRequest* request) {
+  if (!events_.decideNotificationPermission) return FALSE;
+  if (events_.decideNotificationPermission(NotificationPermissionRequest{committedUri_})) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
+gboolean WebKitWebViewPort::handleShowNotification(WebKitWebView*,
+                                                   WebKitNotification* notification,
+                                                   gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  if (!port.events_.onShowNotification) return FALSE;
+  const std::uint64_t id = webkit_notification_get_id(notification);
+  const gchar* title = webkit_notification_get_title(notification);
+  const gchar* body = webkit_notification_get_body(notification);
+  ShownNotification& shown = port.notifications_[id];
+  shown.notification = GObjectRef<WebKitNotification>::refSink(notification);
+  shown.closed = connectSignal(notification, "closed", handleNotificationClosed, self);
+  port.events_.onShowNotification(
+      WebNotification{id, title ? title : "", body ? body : "", port.committedUri_});
+  return TRUE;
+}
+
+void WebKitWebViewPort::handleNotificationClosed(WebKitNotification* notification, gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  const std::uint64_t id = webkit_notification_get_id(notification);
+  if (port.notifications_.erase(id) == 0) return;
+  if (port.events_.onNotificationClosed) port.events_.onNotificationClosed(id);
+}
+
+void WebKitWebViewPort::notificationClicked(std::uint64_t id) {
+  auto found = notifications_.find(id);
+  if (found == notifications_.end()) return;
+  webkit_notification_clicked(found->second.notification.get());
+}
+
+void WebKitWebViewPort::closeNotification(std::uint64_t id) {
+  auto found = notifications_.find(id);
+  if (found == notifications_.end()) return;
+  // Keeps the notification alive through its "closed" signal, which erases the entry.
+  GObjectRef<WebKitNotification> notification = found->second.notification;
+  webkit_notification_close(notification.get());
+}
+
+void WebKitWebViewPort::handleDownloadStarted(WebKitWebContext*, WebKitDownload* download,
+                                              gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  port.pendingDownloads_[download] =
+      connectSignal(download, "decide-destination", handleDecideDestination, self);
+}
+
+// Held back until the core has asked the user where the file goes (WebKitGTK 2.40 and later
+// wait for webkit_download_set_destination when the handler returns TRUE).
+gboolean WebKitWebViewPort::handleDecideDestination(WebKitDownload* download,
+                                                    gchar* suggestedFileName, gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  auto pending = port.pendingDownloads_.find(download);
+  if (pending != port.pendingDownloads_.end()) port.pendingDownloads_.erase(pending);
+  if (!port.events_.onDownloadRequested) return FALSE;
+  port.events_.onDownloadRequested(std::make_shared<WebKitDownloadPort>(
+      download, suggestedFileName ? suggestedFileName : "", port.committedUri_));
+  return TRUE;
+}
+
+std::vector<std::string> WebKitWebViewPort::setSpellCheckingLanguages(
+    const std::vector<std::string>& languages) {
+  std::vector<const gchar*> list;
+  for (const std::string& language : languages) list.push_back(language.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_spell_checking_languages(context_.get(), list.data());
+  // The engine keeps only the languages it found a dictionary for.
+  std::vector<std::string> accepted;
+  if (const gchar* const* loaded = webkit_web_context_get_spell_checking_languages(context_.get())) {
+    for (; *loaded; ++loaded) accepted.emplace_back(*loaded);
+  }
+  webkit_web_context_set_spell_checking_enabled(context_.get(), !accepted.empty());
+  return accepted;
+}
+
+void WebKitWebViewPort::probeEngineFeatures(
+    std::function<void(std::optional<EngineFeatures>)> done) {
+  using Box = CallbackBox<void(std::optional<EngineFeatures>)>;
+  webkit_web_view_evaluate_javascript(
+      webKitView(), kEngineProbeScript, -1, kClientWorld, nullptr, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Box> box(&Box::from(data));
+        GError* rawError = nullptr;
+        auto value = GObjectRef<JSCValue>::adopt(
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &rawError));
+        GErrorPtr error(rawError);
+        if (!value || !jsc_value_is_boolean(value.get())) {
+          box->function(std::nullopt);
+          return;
+        }
+        box->function(EngineFeatures{jsc_value_to_boolean(value.get()) != FALSE});
+      },
+      Box::make(std::move(done)));
+}
+
+void WebKitWebViewPort::repaint() {
+  webkit_web_view_evaluate_javascript(webKitView(), kCanvasRepaintScript, -1, kClientWorld,
+                                      nullptr, nullptr, nullptr, nullptr);
+  gtk_widget_queue_draw(webView_.get());
 }
 
 }  // namespace tilewick

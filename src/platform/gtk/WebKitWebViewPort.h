@@ -6,7 +6,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,14 @@ class WebKitWebViewPort : public WebView {
   void setErrorMessage(const std::string& text) override;
   void setPageVisible(bool visible) override;
 
+  void setNotificationOrigins(const std::vector<std::string>& origins) override;
+  void notificationClicked(std::uint64_t id) override;
+  void closeNotification(std::uint64_t id) override;
+  std::vector<std::string> setSpellCheckingLanguages(
+      const std::vector<std::string>& languages) override;
+  void probeEngineFeatures(std::function<void(std::optional<EngineFeatures>)> done) override;
+  void repaint() override;
+
   GtkWidget* widget() const { return root_.get(); }
   WebKitWebView* webKitView() const { return WEBKIT_WEB_VIEW(webView_.get()); }
 
@@ -42,7 +53,13 @@ class WebKitWebViewPort : public WebView {
   void buildLoadingOverlay(const WebViewConfiguration& configuration);
   void buildErrorOverlay(const WebViewConfiguration& configuration);
   void connectSignals();
+  void connectWebAppSignals();
+  void applyNotificationOrigins();
+  gboolean answerNotificationPermission(WebKitPermissionRequest* request);
+  void connectFaultSignals();
   void reportLoadTimeout();
+  LoadFailure failureFrom(const GError* error) const;
+  bool reportRefusedAddress(const std::string& committedUri);
 
   static void handleLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean handleLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri,
@@ -59,6 +76,17 @@ class WebKitWebViewPort : public WebView {
   static gboolean handleButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean handleButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self);
   static void handleSwitchClicked(GtkButton*, gpointer self);
+  static gboolean handleShowNotification(WebKitWebView*, WebKitNotification* notification,
+                                         gpointer self);
+  static void handleNotificationClosed(WebKitNotification* notification, gpointer self);
+  static void handleInitializeNotificationPermissions(WebKitWebContext*, gpointer self);
+  static void handleDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self);
+  static gboolean handleDecideDestination(WebKitDownload* download, gchar* suggestedFileName,
+                                          gpointer self);
+  static gboolean handleResponsePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                       WebKitPolicyDecisionType type, gpointer self);
+  static void handleWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                         gpointer self);
 
   WebViewEvents events_;
   std::string messageHandlerName_;
@@ -86,6 +114,20 @@ class WebKitWebViewPort : public WebView {
   // names a load that has only been requested, while the old document still runs.
   std::string committedUri_;
   bool currentLoadTimedOut_ = false;
+  std::vector<std::string> notificationOrigins_;
+  bool webProcessLaunched_ = false;
+  // The page's notifications while they are shown, by their id.
+  struct ShownNotification {
+    GObjectRef<WebKitNotification> notification;
+    SignalConnection closed;
+  };
+  std::map<std::uint64_t, ShownNotification> notifications_;
+  // Downloads waiting for their destination decision: the engine asks once the answer arrived.
+  std::map<WebKitDownload*, SignalConnection> pendingDownloads_;
+  // The HTTP status of the document answer that was refused, until the load reports failing.
+  std::optional<int> refusedResponseStatus_;
+  // The address load() asked for, until its document (or the engine's stand-in) commits.
+  std::optional<std::string> requestedUri_;
   // The page had the keyboard focus when it was hidden, and gets it back when shown.
   bool focusBeforeHiding_ = false;
 };

@@ -1,8 +1,11 @@
 #include "platform/gtk/X11PresenceWatcher.h"
 
+#include "platform/gtk/BootClock.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput.h>
 #include <X11/extensions/scrnsaver.h>
 #include <glib-unix.h>
 #include <unistd.h>
@@ -83,16 +86,25 @@ bool maskHas(const unsigned char* mask, int length, int bit) {
   return bit / 8 < length && (mask[bit / 8] & (1 << (bit % 8)));
 }
 
-gboolean handleConnectionReadable(gint, GIOCondition condition, gpointer self) {
-  auto* watcher = static_cast<X11PresenceWatcher*>(self);
-  // A closed connection is the display going away; the toolkit's own connection ends the
-  // process in that case, so this one only stops listening.
-  if (condition & (G_IO_HUP | G_IO_ERR)) {
-    watcher->connectionClosed();
-    return G_SOURCE_REMOVE;
-  }
-  watcher->processPendingEvents();
-  return G_SOURCE_CONTINUE;
+struct XDeviceCloser {
+  Display* display;
+  void operator()(XDevice* device) const { XCloseDevice(display, device); }
+};
+using XDevicePtr = std::unique_ptr<XDevice, XDeviceCloser>;
+
+struct XModifierKeymapDeleter {
+  void operator()(XModifierKeymap* map) const { XFreeModifiermap(map); }
+};
+
+bool selectRawEvents(Display* display, Window root, std::initializer_list<int> rawTypes,
+                     std::initializer_list<int> deviceTypes) {
+  unsigned char rawBits[XIMaskLen(XI_LASTEVENT)] = {};
+  for (int type : rawTypes) XISetMask(rawBits, type);
+  unsigned char deviceBits[XIMaskLen(XI_LASTEVENT)] = {};
+  for (int type : deviceTypes) XISetMask(deviceBits, type);
+  XIEventMask masks[2] = {{XIAllMasterDevices, sizeof rawBits, rawBits},
+                          {XIAllDevices, sizeof deviceBits, deviceBits}};
+  return XISelectEvents(display, root, masks, deviceTypes.size() ? 2 : 1) == Success;
 }
 
 }  // namespace
@@ -101,8 +113,9 @@ std::unique_ptr<X11PresenceWatcher> X11PresenceWatcher::open(const char* display
                                                              Events events) {
   XDisplayPtr display = openDisplay(displayName);
   if (!display) return nullptr;
+  XDisplayPtr keyDisplay = openDisplay(displayName);
   std::unique_ptr<X11PresenceWatcher> watcher(
-      new X11PresenceWatcher(std::move(display), std::move(events)));
+      new X11PresenceWatcher(std::move(display), std::move(keyDisplay), std::move(events)));
   watcher->selectEvents();
   return watcher;
 }
@@ -119,13 +132,14 @@ bool X11PresenceWatcher::displayHasRawKeyEvents(const char* displayName) {
   return available;
 }
 
-X11PresenceWatcher::X11PresenceWatcher(XDisplayPtr display, Events events)
-    : display_(std::move(display)), events_(std::move(events)),
-      root_(DefaultRootWindow(display_.get())) {
+X11PresenceWatcher::X11PresenceWatcher(XDisplayPtr display, XDisplayPtr keyDisplay, Events events)
+    : main_{this, std::move(display)}, keys_{this, std::move(keyDisplay)}, events_(std::move(events)),
+      root_(DefaultRootWindow(main_.display.get())) {
+  keys_.closed = !keys_.display;
   const char* names[] = {"_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST", "_NET_WM_PID",
                          "_GTK_APPLICATION_ID", "UTF8_STRING"};
   Atom atoms[5];
-  XInternAtoms(display_.get(), const_cast<char**>(names), 5, False, atoms);
+  XInternAtoms(main_.display.get(), const_cast<char**>(names), 5, False, atoms);
   activeWindowAtom_ = atoms[0];
   clientListAtom_ = atoms[1];
   wmPidAtom_ = atoms[2];
@@ -134,58 +148,121 @@ X11PresenceWatcher::X11PresenceWatcher(XDisplayPtr display, Events events)
 }
 
 X11PresenceWatcher::~X11PresenceWatcher() {
-  source_.reset();
-  forgetDisplay(display_.get());
+  main_.source.reset();
+  keys_.source.reset();
+  forgetDisplay(main_.display.get());
+  if (keys_.display) forgetDisplay(keys_.display.get());
 }
 
 void X11PresenceWatcher::selectEvents() {
-  Display* display = display_.get();
+  Display* display = main_.display.get();
 
-  // Until an input of a kind is seen, its clock starts at the session's last input of any
-  // kind, as the screen saver counts it.
-  gint64 start = g_get_monotonic_time();
+  // Input before watching began is known only as the screen saver's idle time: it caps the
+  // overall idle, and no kind of input claims it.
+  lastAnyInput_ = bootClockSeconds();
   int ssError = 0;
   if (XScreenSaverQueryExtension(display, &screenSaverEventBase_, &ssError)) {
     XMemoryPtr<XScreenSaverInfo> info(XScreenSaverAllocInfo());
     if (info && XScreenSaverQueryInfo(display, root_, info.get())) {
-      start -= static_cast<gint64>(info->idle) * 1000;
+      lastAnyInput_ -= static_cast<double>(info->idle) / 1000.0;
     }
     XScreenSaverSelectInput(display, root_, ScreenSaverNotifyMask);
   } else {
     screenSaverEventBase_ = -1;
   }
-  lastInput_.fill(start);
 
   int eventBase, errorBase;
   int major = 2, minor = 2;
   if (XQueryExtension(display, "XInputExtension", &xiOpcode_, &eventBase, &errorBase) &&
       XIQueryVersion(display, &major, &minor) == Success) {
-    unsigned char rawBits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(rawBits, XI_RawKeyPress);
-    XISetMask(rawBits, XI_RawKeyRelease);
-    XISetMask(rawBits, XI_RawButtonPress);
-    XISetMask(rawBits, XI_RawMotion);
-    unsigned char deviceBits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(deviceBits, XI_HierarchyChanged);
-    XISetMask(deviceBits, XI_DeviceChanged);
-    XIEventMask masks[2] = {{XIAllMasterDevices, sizeof rawBits, rawBits},
-                            {XIAllDevices, sizeof deviceBits, deviceBits}};
-    rawEvents_ = XISelectEvents(display, root_, masks, 2) == Success;
+    // Key presses here only show presence; they are counted on the key connection.
+    selectRawEvents(display, root_,
+                    {XI_RawKeyPress, XI_RawKeyRelease, XI_RawButtonPress, XI_RawMotion},
+                    {XI_HierarchyChanged, XI_DeviceChanged});
     refreshScrollValuators();
     readKeyRepeatControls();
   } else {
     xiOpcode_ = -1;
   }
+  selectKeyEvents();
 
   XSelectInput(display, root_, PropertyChangeMask);
   refreshActiveWindow();
   refreshClientList();
   XFlush(display);
 
-  source_ = SourceHandle(g_unix_fd_add_full(G_PRIORITY_DEFAULT, ConnectionNumber(display),
-                                            static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                                            handleConnectionReadable, this, nullptr));
+  watchConnection(main_);
+  watchConnection(keys_);
   processPendingEvents();
+}
+
+void X11PresenceWatcher::selectKeyEvents() {
+  if (keys_.closed) return;
+  Display* display = keys_.display.get();
+  int eventBase, errorBase;
+  int major = 2, minor = 0;
+  rawKeyEvents_ =
+      XQueryExtension(display, "XInputExtension", &keyXiOpcode_, &eventBase, &errorBase) &&
+      XIQueryVersion(display, &major, &minor) == Success &&
+      selectRawEvents(display, DefaultRootWindow(display), {XI_RawKeyPress, XI_RawKeyRelease}, {});
+  if (!rawKeyEvents_) keyXiOpcode_ = -1;
+  readModifierKeys();
+  XFlush(display);
+}
+
+void X11PresenceWatcher::watchConnection(Connection& connection) {
+  if (connection.closed) return;
+  connection.source = SourceHandle(g_unix_fd_add_full(
+      G_PRIORITY_DEFAULT, ConnectionNumber(connection.display.get()),
+      static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), handleConnectionReadable,
+      &connection, nullptr));
+}
+
+gboolean X11PresenceWatcher::handleConnectionReadable(gint, GIOCondition condition,
+                                                      gpointer data) {
+  auto& connection = *static_cast<Connection*>(data);
+  // A closed connection is the display going away; the toolkit's own connection ends the
+  // process in that case, so this one only stops listening.
+  if (condition & (G_IO_HUP | G_IO_ERR)) {
+    connection.closed = true;
+    connection.source.forget();
+    return G_SOURCE_REMOVE;
+  }
+  connection.owner->processPendingEvents();
+  return G_SOURCE_CONTINUE;
+}
+
+void X11PresenceWatcher::noteInput(InputKind kind) {
+  const double now = bootClockSeconds();
+  lastInput_[static_cast<size_t>(kind)] = now;
+  lastAnyInput_ = now;
+}
+
+void X11PresenceWatcher::noteAnyInput() { lastAnyInput_ = bootClockSeconds(); }
+
+// The modifier map changes rarely (a keyboard layout switch); it is read when watching
+// begins and again when the server announces a new one.
+void X11PresenceWatcher::readModifierKeys() {
+  modifierKeycodes_.clear();
+  std::unique_ptr<XModifierKeymap, XModifierKeymapDeleter> map(
+      XGetModifierMapping(keys_.display.get()));
+  if (!map) return;
+  for (int i = 0; i < 8 * map->max_keypermod; ++i) {
+    if (map->modifiermap[i] != 0) modifierKeycodes_.insert(map->modifiermap[i]);
+  }
+}
+
+// Raw events carry the physical button; the device's button map makes it the logical one
+// that the user's settings (a left-handed mouse) ask for. The map is read at each press, as a
+// change of one device's map is announced only to clients of the old input extension.
+bool X11PresenceWatcher::isPrimaryButton(int deviceId, int physicalButton) {
+  Display* display = main_.display.get();
+  XDevicePtr device(XOpenDevice(display, static_cast<XID>(deviceId)), XDeviceCloser{display});
+  if (!device) return physicalButton == 1;
+  unsigned char map[256];
+  int count = XGetDeviceButtonMapping(display, device.get(), map, sizeof map);
+  if (physicalButton < 1 || physicalButton > std::min(count, 256)) return physicalButton == 1;
+  return map[physicalButton - 1] == 1;
 }
 
 void X11PresenceWatcher::handleKeyPress() {
@@ -203,7 +280,7 @@ void X11PresenceWatcher::readKeyRepeatControls() {
   std::unique_ptr<XkbDescRec, KeyboardFree> keyboard(XkbAllocKeyboard());
   if (!keyboard) return;
   const unsigned int which = XkbRepeatKeysMask | XkbPerKeyRepeatMask | XkbControlsEnabledMask;
-  if (XkbGetControls(display_.get(), which, keyboard.get()) != Success || !keyboard->ctrls) return;
+  if (XkbGetControls(main_.display.get(), which, keyboard.get()) != Success || !keyboard->ctrls) return;
   const XkbControlsRec& controls = *keyboard->ctrls;
   keyRepeatEnabled_ = (controls.enabled_ctrls & XkbRepeatKeysMask) != 0 &&
                       controls.repeat_interval > 0;
@@ -242,18 +319,49 @@ void X11PresenceWatcher::scheduleKeyRepeat(int keycode, int afterMilliseconds) {
 }
 
 void X11PresenceWatcher::processPendingEvents() {
-  Display* display = display_.get();
+  processEvents(main_);
+  processEvents(keys_);
+}
+
+void X11PresenceWatcher::processEvents(Connection& connection) {
+  if (connection.closed) return;
+  Display* display = connection.display.get();
   // Requests made while handling one event may queue further events: keep going until both
   // the connection and Xlib's queue are empty.
   while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
-    handleEvent(event);
+    if (&connection == &keys_) {
+      handleKeyEvent(event);
+    } else {
+      handleEvent(event);
+    }
   }
 }
 
+void X11PresenceWatcher::handleKeyEvent(XEvent& event) {
+  if (event.type == MappingNotify) {
+    XRefreshKeyboardMapping(&event.xmapping);
+    if (event.xmapping.request != MappingPointer) readModifierKeys();
+    return;
+  }
+  if (event.type != GenericEvent || event.xcookie.extension != keyXiOpcode_) return;
+  XEventCookieData data(keys_.display.get(), event.xcookie);
+  if (!data) return;
+  const int keycode = static_cast<const XIRawEvent*>(event.xcookie.data)->detail;
+  if (event.xcookie.evtype == XI_RawKeyRelease) {
+    heldKeys_.erase(keycode);
+    return;
+  }
+  if (event.xcookie.evtype != XI_RawKeyPress || modifierKeycodes_.contains(keycode)) return;
+  handleKeyPress();
+  if (keyRepeats(keycode)) startKeyRepeat(keycode);
+}
+
 void X11PresenceWatcher::handleEvent(XEvent& event) {
-  if (event.type == GenericEvent && event.xcookie.extension == xiOpcode_) {
+  if (event.type == MappingNotify) {
+    XRefreshKeyboardMapping(&event.xmapping);
+  } else if (event.type == GenericEvent && event.xcookie.extension == xiOpcode_) {
     handleInputEvent(event.xcookie);
   } else if (screenSaverEventBase_ >= 0 && event.type == screenSaverEventBase_ + ScreenSaverNotify) {
     const auto& notify = reinterpret_cast<const XScreenSaverNotifyEvent&>(event);
@@ -271,23 +379,25 @@ void X11PresenceWatcher::handleEvent(XEvent& event) {
 }
 
 void X11PresenceWatcher::handleInputEvent(XGenericEventCookie& cookie) {
-  XEventCookieData data(display_.get(), cookie);
+  XEventCookieData data(main_.display.get(), cookie);
   if (!data) return;
   switch (cookie.evtype) {
-    case XI_RawKeyPress: {
-      handleKeyPress();
-      const auto* raw = static_cast<const XIRawEvent*>(cookie.data);
-      if (keyRepeats(raw->detail)) startKeyRepeat(raw->detail);
+    case XI_RawKeyPress:
+      noteAnyInput();
       break;
-    }
     case XI_RawKeyRelease:
+      // Also seen while a grab hides it from the key connection: a held key stops repeating.
       heldKeys_.erase(static_cast<const XIRawEvent*>(cookie.data)->detail);
       break;
     case XI_RawButtonPress: {
       const auto* raw = static_cast<const XIRawEvent*>(cookie.data);
-      if (raw->detail == 1) noteInput(InputKind::LeftClick);
+      noteAnyInput();
       // Buttons 4 to 7: wheel up, down, left, right.
-      if (raw->detail >= 4 && raw->detail <= 7) noteInput(InputKind::Scroll);
+      if (raw->detail >= 4 && raw->detail <= 7) {
+        noteInput(InputKind::Scroll);
+      } else if (isPrimaryButton(raw->sourceid, raw->detail)) {
+        noteInput(InputKind::LeftClick);
+      }
       break;
     }
     case XI_RawMotion: {
@@ -316,8 +426,14 @@ void X11PresenceWatcher::handleInputEvent(XGenericEventCookie& cookie) {
   }
 }
 
-double X11PresenceWatcher::secondsSince(InputKind kind) const {
-  return static_cast<double>(g_get_monotonic_time() - lastInput_[static_cast<size_t>(kind)]) / 1e6;
+std::optional<double> X11PresenceWatcher::secondsSince(InputKind kind) const {
+  const auto& last = lastInput_[static_cast<size_t>(kind)];
+  if (!last) return std::nullopt;
+  return bootClockSeconds() - *last;
+}
+
+double X11PresenceWatcher::secondsSinceAnyInput() const {
+  return bootClockSeconds() - lastAnyInput_;
 }
 
 std::vector<std::string> X11PresenceWatcher::runningIdentifiers() const {
@@ -337,7 +453,7 @@ std::vector<std::string> X11PresenceWatcher::runningIdentifiers() const {
 void X11PresenceWatcher::refreshScrollValuators() {
   scrollValuators_.clear();
   int count = 0;
-  XIDeviceInfoPtr devices(XIQueryDevice(display_.get(), XIAllDevices, &count));
+  XIDeviceInfoPtr devices(XIQueryDevice(main_.display.get(), XIAllDevices, &count));
   if (!devices) return;
   for (int i = 0; i < count; ++i) {
     const XIDeviceInfo& device = devices.get()[i];
@@ -350,7 +466,7 @@ void X11PresenceWatcher::refreshScrollValuators() {
 }
 
 std::optional<unsigned long> X11PresenceWatcher::cardinalProperty(Window window, Atom property) {
-  auto value = readProperty(display_.get(), window, property, XA_CARDINAL, 1);
+  auto value = readProperty(main_.display.get(), window, property, XA_CARDINAL, 1);
   if (!value || value->format != 32 || value->count < 1) return std::nullopt;
   return reinterpret_cast<const unsigned long*>(value->data.get())[0];
 }
@@ -358,13 +474,13 @@ std::optional<unsigned long> X11PresenceWatcher::cardinalProperty(Window window,
 std::string X11PresenceWatcher::identifierOf(Window window) {
   XClassHint hint{nullptr, nullptr};
   std::string identifier;
-  if (XGetClassHint(display_.get(), window, &hint)) {
+  if (XGetClassHint(main_.display.get(), window, &hint)) {
     XMemoryPtr<char> name(hint.res_name);
     XMemoryPtr<char> windowClass(hint.res_class);
     if (windowClass && *windowClass) identifier = latin1ToUtf8(windowClass.get());
   }
   if (identifier.empty()) {
-    if (auto id = readProperty(display_.get(), window, gtkApplicationIdAtom_, utf8StringAtom_, 256)) {
+    if (auto id = readProperty(main_.display.get(), window, gtkApplicationIdAtom_, utf8StringAtom_, 256)) {
       if (id->format == 8) {
         identifier.assign(reinterpret_cast<const char*>(id->data.get()), id->count);
       }
@@ -376,11 +492,11 @@ std::string X11PresenceWatcher::identifierOf(Window window) {
 void X11PresenceWatcher::followActiveWindow(Window window) {
   if (window == activeWindow_) return;
   if (activeWindow_ != None && activeWindow_ != root_) {
-    XSelectInput(display_.get(), activeWindow_, NoEventMask);
+    XSelectInput(main_.display.get(), activeWindow_, NoEventMask);
   }
   activeWindow_ = window;
   if (activeWindow_ != None && activeWindow_ != root_) {
-    XSelectInput(display_.get(), activeWindow_, PropertyChangeMask);
+    XSelectInput(main_.display.get(), activeWindow_, PropertyChangeMask);
   }
 }
 
@@ -388,7 +504,7 @@ void X11PresenceWatcher::refreshActiveWindow() {
   frontmost_.reset();
   frontmostIsOwn_ = false;
   Window window = None;
-  auto active = readProperty(display_.get(), root_, activeWindowAtom_, XA_WINDOW, 1);
+  auto active = readProperty(main_.display.get(), root_, activeWindowAtom_, XA_WINDOW, 1);
   if (active && active->format == 32 && active->count >= 1) {
     window = reinterpret_cast<const unsigned long*>(active->data.get())[0];
   }
@@ -406,7 +522,7 @@ void X11PresenceWatcher::refreshActiveWindow() {
 
 void X11PresenceWatcher::refreshClientList() {
   std::vector<Window> clients;
-  if (auto list = readProperty(display_.get(), root_, clientListAtom_, XA_WINDOW, 4096)) {
+  if (auto list = readProperty(main_.display.get(), root_, clientListAtom_, XA_WINDOW, 4096)) {
     if (list->format == 32) {
       const auto* windows = reinterpret_cast<const unsigned long*>(list->data.get());
       clients.assign(windows, windows + list->count);

@@ -16,11 +16,17 @@
 
 namespace tilewick {
 
-// Follows the X session on a connection of its own (so its event selections never disturb
+// Follows the X session on connections of its own (so its event selections never disturb
 // the toolkit's): XInput2 raw events on the root window for the idle clocks and key presses,
 // MIT screen-saver notifications for display sleep and wake, and the window manager's
 // _NET_ACTIVE_WINDOW and _NET_CLIENT_LIST for the frontmost and running applications.
 // Everything is read from events as they arrive; the queries only read memory.
+//
+// Key presses come from a second connection that speaks XInput 2.0: the server sends raw
+// events of a grabbed device to such a client only when no grab is active, so presses into
+// another client's keyboard grab (a screen locker's password field) are never counted.
+// Modifier keys alone are no key presses, and the primary button is the logical button 1
+// after the device's button map.
 class X11PresenceWatcher {
  public:
   struct Events {
@@ -35,23 +41,41 @@ class X11PresenceWatcher {
   static bool displayHasRawKeyEvents(const char* displayName);
   ~X11PresenceWatcher();
 
-  double secondsSince(InputKind kind) const;
-  bool hasRawKeyEvents() const { return rawEvents_; }
+  // Nothing while no input of that kind was seen since watching began.
+  std::optional<double> secondsSince(InputKind kind) const;
+  // Since the last input of any kind (modifiers and grabbed keys included); before the first,
+  // the screen saver's idle time when watching began.
+  double secondsSinceAnyInput() const;
+  bool hasRawKeyEvents() const { return rawKeyEvents_; }
   std::optional<FrontmostApplication> frontmost() const { return frontmost_; }
   std::vector<std::string> runningIdentifiers() const;
 
-  // Handles everything the connection has delivered (the main loop calls this).
+  // Handles everything the connections have delivered (the main loop calls this).
   void processPendingEvents();
-  // The connection's source removed itself: nothing more arrives.
-  void connectionClosed() { source_.forget(); }
 
  private:
-  X11PresenceWatcher(XDisplayPtr display, Events events);
+  // One X connection and its main-loop source.
+  struct Connection {
+    X11PresenceWatcher* owner;
+    XDisplayPtr display;
+    SourceHandle source{};
+    bool closed = false;
+  };
+
+  X11PresenceWatcher(XDisplayPtr display, XDisplayPtr keyDisplay, Events events);
   void selectEvents();
+  void selectKeyEvents();
+  void watchConnection(Connection& connection);
+  static gboolean handleConnectionReadable(gint, GIOCondition condition, gpointer connection);
+  void processEvents(Connection& connection);
   void handleEvent(XEvent& event);
+  void handleKeyEvent(XEvent& event);
   void handleInputEvent(XGenericEventCookie& cookie);
-  void noteInput(InputKind kind) { lastInput_[static_cast<size_t>(kind)] = g_get_monotonic_time(); }
+  void noteInput(InputKind kind);
+  void noteAnyInput();
   void handleKeyPress();
+  void readModifierKeys();
+  bool isPrimaryButton(int deviceId, int physicalButton);
   void readKeyRepeatControls();
   bool keyRepeats(int keycode) const;
   void startKeyRepeat(int keycode);
@@ -63,20 +87,24 @@ class X11PresenceWatcher {
   std::string identifierOf(Window window);
   std::optional<unsigned long> cardinalProperty(Window window, Atom property);
 
-  XDisplayPtr display_;
+  Connection main_;
+  Connection keys_;
   Events events_;
   Window root_;
-  SourceHandle source_;
   int xiOpcode_ = -1;
-  bool rawEvents_ = false;
+  int keyXiOpcode_ = -1;
+  bool rawKeyEvents_ = false;
   int screenSaverEventBase_ = -1;
   Atom activeWindowAtom_;
   Atom clientListAtom_;
   Atom wmPidAtom_;
   Atom gtkApplicationIdAtom_;
   Atom utf8StringAtom_;
-  // Monotonic microseconds of the last input of each kind.
-  std::array<gint64, 4> lastInput_{};
+  // Boot-clock seconds of the last input of each kind, and of any input.
+  std::array<std::optional<double>, 4> lastInput_{};
+  double lastAnyInput_ = 0;
+  // Keycodes of the modifier keys (Shift, Lock, Control, Mod1 to Mod5).
+  std::set<int> modifierKeycodes_;
   // The server repeats a held key without raw events; the repeats are counted here at the
   // keyboard's own rate, while the key is down.
   bool keyRepeatEnabled_ = false;

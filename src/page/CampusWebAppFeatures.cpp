@@ -1,0 +1,254 @@
+#include "page/CampusWebAppFeatures.h"
+
+#include "platform/Json.h"
+#include "platform/UnicodeText.h"
+#include "platform/Url.h"
+
+#include <algorithm>
+
+namespace tilewick {
+namespace {
+
+const char* const kDownloadDialogTitle = "存储下载的文件";
+const char* const kDownloadFailedTitle = "下载失败";
+const char* const kDownloadNotWritten = "无法写入所选的位置。";
+
+std::string withoutEncodingAndModifier(const std::string& localeName) {
+  return localeName.substr(0, localeName.find_first_of(".@"));
+}
+
+std::string languageOf(const std::string& locale) { return locale.substr(0, locale.find('_')); }
+
+}  // namespace
+
+std::vector<std::string> originsOf(const std::vector<std::string>& addresses) {
+  std::vector<std::string> origins;
+  for (const std::string& address : addresses) {
+    auto url = Url::parse(address);
+    if (!url || !url->scheme() || !url->host() || url->host()->empty()) continue;
+    std::string origin = asciiLowercase(*url->scheme()) + "://" + asciiLowercase(*url->host());
+    if (url->port() && !url->port()->empty()) origin += ":" + *url->port();
+    if (std::find(origins.begin(), origins.end(), origin) == origins.end()) {
+      origins.push_back(origin);
+    }
+  }
+  return origins;
+}
+
+std::vector<std::string> spellCheckingLocales(const std::vector<std::string>& localeNames) {
+  std::vector<std::string> locales;
+  for (const std::string& name : localeNames) {
+    const std::string locale = withoutEncodingAndModifier(name);
+    if (locale.empty() || locale == "C" || locale == "POSIX") continue;
+    if (std::find(locales.begin(), locales.end(), locale) != locales.end()) continue;
+    // "de" after "de_DE": the regional dictionary already covers the language.
+    const bool bare = locale.find('_') == std::string::npos;
+    if (bare && std::any_of(locales.begin(), locales.end(), [&](const std::string& known) {
+          return languageOf(known) == locale;
+        })) {
+      continue;
+    }
+    locales.push_back(locale);
+  }
+  return locales;
+}
+
+const std::vector<std::string>& englishFallbackLanguages() {
+  static const std::vector<std::string> languages{"en_US", "en_GB", "en"};
+  return languages;
+}
+
+std::string suggestedDownloadFileName(const std::string& suggested) {
+  const std::size_t lastSeparator = suggested.find_last_of("/\\");
+  std::string name =
+      lastSeparator == std::string::npos ? suggested : suggested.substr(lastSeparator + 1);
+  name = trimWhitespaceAndNewlines(name);
+  if (name.empty() || name == "." || name == "..") return "download";
+  return name;
+}
+
+std::string partialDownloadPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return folder + "." + name + ".tilewick-download";
+}
+
+std::optional<std::string> nativeCapabilitiesPageCall(const NativeCapabilities& capabilities) {
+  JsonValue members = JsonValue::object();
+  members["autoplay"] = true;
+  members["mediaCapture"] = true;
+  members["downloads"] = true;
+  members["notifications"] = capabilities.notifications;
+  members["spellChecking"] = capabilities.spellChecking;
+  members["webrtc"] = capabilities.webrtc;
+  auto json = toCompactJson(members);
+  if (!json) return std::nullopt;
+  return "window.__onNativeCapabilities?.(" + *json + ");";
+}
+
+CampusWebAppFeatures::CampusWebAppFeatures(Platform& platform, AppConfig& config,
+                                           WebView& webView, Hooks hooks)
+    : platform_(platform), config_(config), webView_(webView), hooks_(std::move(hooks)) {
+  DesktopNotificationEvents events;
+  events.onActivated = lifetime_.guard([this](std::uint64_t id) { handleNotificationActivated(id); });
+  events.onDismissed = lifetime_.guard([this](std::uint64_t id) { handleNotificationDismissed(id); });
+  platform_.notifications().setEvents(std::move(events));
+  applySpellChecking();
+}
+
+void CampusWebAppFeatures::addEventHandlers(WebViewEvents& events) {
+  events.decideNotificationPermission = [this](const NotificationPermissionRequest& request) {
+    return decideNotificationPermission(request);
+  };
+  events.onShowNotification =
+      lifetime_.guard([this](const WebNotification& notification) { showNotification(notification); });
+  events.onNotificationClosed =
+      lifetime_.guard([this](std::uint64_t id) { handleNotificationClosedByPage(id); });
+  events.onDownloadRequested = lifetime_.guard(
+      [this](const std::shared_ptr<Download>& download) { handleDownloadRequested(download); });
+}
+
+// The user's own languages first; English only when none of them has a dictionary.
+void CampusWebAppFeatures::applySpellChecking() {
+  const std::vector<std::string> locales =
+      spellCheckingLocales(platform_.desktop().preferredLanguages());
+  if (!locales.empty()) spellCheckingLanguages_ = webView_.setSpellCheckingLanguages(locales);
+  for (const std::string& english : englishFallbackLanguages()) {
+    if (!spellCheckingLanguages_.empty()) return;
+    spellCheckingLanguages_ = webView_.setSpellCheckingLanguages({english});
+  }
+}
+
+void CampusWebAppFeatures::updateNotificationOrigins(const std::string& loadingUrl) {
+  std::vector<std::string> addresses{config_.serverURL(), config_.defaultServerURL(),
+                                     config_.fallbackServerURL()};
+  if (hooks_.isCampusDocument(loadingUrl)) addresses.push_back(loadingUrl);
+  std::vector<std::string> origins = originsOf(addresses);
+  if (origins == notificationOrigins_) return;
+  notificationOrigins_ = std::move(origins);
+  webView_.setNotificationOrigins(notificationOrigins_);
+}
+
+// The same hosts that may post messages and use the camera; every other page is refused.
+bool CampusWebAppFeatures::decideNotificationPermission(
+    const NotificationPermissionRequest& request) {
+  TILEWICK_ASSERT_MAIN_THREAD(platform_.scheduler());
+  return hooks_.isCampusDocument(request.documentUrl);
+}
+
+void CampusWebAppFeatures::showNotification(const WebNotification& notification) {
+  if (!hooks_.isCampusDocument(notification.documentUrl)) {
+    webView_.closeNotification(notification.id);
+    return;
+  }
+  DesktopNotification desktop;
+  desktop.applicationName = kApplicationName;
+  desktop.iconName = kApplicationIconName;
+  desktop.desktopEntry = kApplicationIconName;
+  desktop.title = notification.title;
+  desktop.body = notification.body;
+  shown_.insert(notification.id);
+  platform_.notifications().show(notification.id, desktop);
+}
+
+void CampusWebAppFeatures::handleNotificationClosedByPage(std::uint64_t id) {
+  if (shown_.erase(id) == 0) return;
+  platform_.notifications().withdraw(id);
+}
+
+// A click brings the campus to the user wherever the window was (closed to the tray, in the
+// mini corner) and lets the page react; the page decides whether to leave the mini window.
+void CampusWebAppFeatures::handleNotificationActivated(std::uint64_t id) {
+  if (!shown_.count(id)) return;
+  if (Window* window = hooks_.hostWindow()) window->present();
+  platform_.application().activate();
+  webView_.notificationClicked(id);
+}
+
+void CampusWebAppFeatures::handleNotificationDismissed(std::uint64_t id) {
+  if (shown_.erase(id) == 0) return;
+  webView_.closeNotification(id);
+}
+
+void CampusWebAppFeatures::handleDownloadRequested(const std::shared_ptr<Download>& download) {
+  TILEWICK_ASSERT_MAIN_THREAD(platform_.scheduler());
+  if (!hooks_.isCampusDocument(download->documentUrl()) || !hooks_.hostWindow()) {
+    download->cancel();
+    return;
+  }
+  const std::string fileName = suggestedDownloadFileName(download->suggestedFileName());
+  SaveDialogDescription dialog;
+  dialog.title = kDownloadDialogTitle;
+  dialog.acceptLabel = "存储";
+  dialog.cancelLabel = "取消";
+  dialog.suggestedName = fileName;
+  dialog.canCreateFolders = true;
+  platform_.dialogs().runSaveDialog(
+      dialog, lifetime_.guard([this, download, fileName](const std::optional<std::string>& path) {
+        if (path) {
+          saveDownload(download, fileName, *path);
+        } else {
+          download->cancel();
+        }
+      }));
+}
+
+// The file grows under a hidden name beside the chosen one and takes the chosen name only once
+// it is complete, so the chosen path never holds half a file.
+void CampusWebAppFeatures::saveDownload(const std::shared_ptr<Download>& download,
+                                        const std::string& fileName, const std::string& path) {
+  const std::string partial = partialDownloadPath(path);
+  download->start(partial, lifetime_.guard([this, fileName, partial,
+                                            path](const DownloadOutcome& outcome) {
+    FileSystem& files = platform_.fileSystem();
+    if (outcome.succeeded && files.replaceFile(partial, path)) return;
+    files.removeFile(partial);
+    showDownloadFailure(fileName, outcome.succeeded ? kDownloadNotWritten : outcome.errorDescription);
+  }));
+}
+
+// Shown from the main loop: the engine reports the failure from inside its own signal.
+void CampusWebAppFeatures::showDownloadFailure(const std::string& fileName,
+                                               const std::string& reason) {
+  platform_.scheduler().post(lifetime_.guard([this, fileName, reason] {
+    AlertDescription alert;
+    alert.title = kApplicationName;
+    alert.messageText = kDownloadFailedTitle;
+    alert.informativeText = "“" + fileName + "”未能下载。\n" + reason;
+    alert.buttons = {"好"};
+    alert.cancelButton = 0;
+    platform_.dialogs().runAlert(alert);
+  }));
+}
+
+// The engine is asked once; until it answers, the finished loads wait for one call together.
+void CampusWebAppFeatures::pushNativeCapabilities() {
+  capabilitiesOwed_ = true;
+  if (engineFeatures_) {
+    handleEngineFeatures(engineFeatures_);
+    return;
+  }
+  if (probing_) return;
+  probing_ = true;
+  webView_.probeEngineFeatures(lifetime_.guard(
+      [this](std::optional<EngineFeatures> features) { handleEngineFeatures(features); }));
+}
+
+// An engine that could not be asked counts as one without the features, and is asked again at
+// the next load.
+void CampusWebAppFeatures::handleEngineFeatures(std::optional<EngineFeatures> features) {
+  probing_ = false;
+  if (features) engineFeatures_ = features;
+  if (!capabilitiesOwed_) return;
+  capabilitiesOwed_ = false;
+  NativeCapabilities capabilities;
+  capabilities.webrtc = features && features->webrtc;
+  const std::optional<std::string> document = webView_.currentUrl();
+  capabilities.notifications = platform_.notifications().isAvailable() && document &&
+                               hooks_.isCampusDocument(*document);
+  capabilities.spellChecking = spellChecking();
+  if (auto call = nativeCapabilitiesPageCall(capabilities)) webView_.evaluateScript(*call);
+}
+
+}  // namespace tilewick

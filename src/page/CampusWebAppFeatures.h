@@ -1,0 +1,98 @@
+#pragma once
+
+#include "platform/Lifetime.h"
+#include "platform/Platform.h"
+#include "settings/AppConfig.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tilewick {
+
+// What the client lets the campus page use beyond a plain document: sound without a gesture,
+// desktop notifications, downloads, spell checking, and the report of what the engine offers
+// (WebRTC). The page host owns it next to its web view.
+class CampusWebAppFeatures {
+ public:
+  struct Hooks {
+    // Whether a document address lies on one of the campus servers.
+    std::function<bool(const std::string& documentUrl)> isCampusDocument;
+    // The window the page is shown in, once there is one.
+    std::function<Window*()> hostWindow;
+  };
+
+  CampusWebAppFeatures(Platform& platform, AppConfig& config, WebView& webView, Hooks hooks);
+  CampusWebAppFeatures(const CampusWebAppFeatures&) = delete;
+  CampusWebAppFeatures& operator=(const CampusWebAppFeatures&) = delete;
+
+  // Adds the handlers of notification, download and permission events to the web view's.
+  void addEventHandlers(WebViewEvents& events);
+  // Grants notifications to the campus origins of the current settings and of `loadingUrl`;
+  // called before every campus load, so a changed server is covered from its first script.
+  void updateNotificationOrigins(const std::string& loadingUrl);
+  // Tells the page once per finished load what it may use (window.__onNativeCapabilities).
+  void pushNativeCapabilities();
+
+  bool spellChecking() const { return !spellCheckingLanguages_.empty(); }
+  const std::vector<std::string>& spellCheckingLanguages() const { return spellCheckingLanguages_; }
+
+  static constexpr const char* kApplicationName = "Tilewick";
+  static constexpr const char* kApplicationIconName = "app.tilewick.Tilewick";
+
+ private:
+  void applySpellChecking();
+  bool decideNotificationPermission(const NotificationPermissionRequest& request);
+  void showNotification(const WebNotification& notification);
+  void handleNotificationClosedByPage(std::uint64_t id);
+  void handleNotificationActivated(std::uint64_t id);
+  void handleNotificationDismissed(std::uint64_t id);
+  void handleDownloadRequested(const std::shared_ptr<Download>& download);
+  void saveDownload(const std::shared_ptr<Download>& download, const std::string& fileName,
+                    const std::string& path);
+  void showDownloadFailure(const std::string& fileName, const std::string& reason);
+  void handleEngineFeatures(std::optional<EngineFeatures> features);
+
+  Platform& platform_;
+  AppConfig& config_;
+  WebView& webView_;
+  Hooks hooks_;
+  std::vector<std::string> notificationOrigins_;
+  std::vector<std::string> spellCheckingLanguages_;
+  // The page's notifications that are on the desktop, by their id.
+  std::set<std::uint64_t> shown_;
+  std::optional<EngineFeatures> engineFeatures_;
+  bool probing_ = false;
+  bool capabilitiesOwed_ = false;
+  Lifetime lifetime_;
+};
+
+// The origins ("scheme://host[:port]") of these addresses, each once, in order; addresses
+// without a scheme or host are left out.
+std::vector<std::string> originsOf(const std::vector<std::string>& addresses);
+
+// The languages to check spelling in for these locale names: encodings and modifiers dropped,
+// "C" and "POSIX" left out, a bare language left out after one of its regional forms, each once.
+std::vector<std::string> spellCheckingLocales(const std::vector<std::string>& localeNames);
+// English dictionaries tried, one after the other, when the user's languages have none.
+const std::vector<std::string>& englishFallbackLanguages();
+
+// The file name a save dialog suggests for a download: folders dropped (either slash), and
+// "download" when nothing usable is left.
+std::string suggestedDownloadFileName(const std::string& suggested);
+// Where a download is written until it is complete: a hidden file beside the chosen one.
+std::string partialDownloadPath(const std::string& path);
+
+struct NativeCapabilities {
+  bool webrtc = false;
+  bool notifications = false;
+  bool spellChecking = false;
+};
+// "window.__onNativeCapabilities?.({...});"
+std::optional<std::string> nativeCapabilitiesPageCall(const NativeCapabilities& capabilities);
+
+}  // namespace tilewick

@@ -1,0 +1,172 @@
+"""Starts a private Wayland desktop session for the end-to-end tests and runs a command in it.
+
+    python3 tests/e2e/wayland_session.py gnome BUILD_DIR [command ...]
+
+"gnome" is GNOME's compositor, mutter, headless with one 1920x1080 virtual monitor and
+XWayland; the command's environment holds WAYLAND_DISPLAY, DISPLAY and XAUTHORITY (for
+XWayland). "sway" is the wlroots compositor sway, headless, without XWayland, so clients run
+natively; the environment holds WAYLAND_DISPLAY (a full path) and SWAYSOCK. Both come with a
+private D-Bus session bus and no GDK_BACKEND, so the client chooses its window system as it
+would on a user's desktop. Without a command it runs the tests of
+tests/e2e/wayland/test_<kind>.py. Everything it started is stopped when it ends.
+"""
+
+import glob
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+from session import start_dbus  # noqa: E402
+
+
+def wait_for_line(path, pattern, process, what, timeout=60):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if process.poll() is not None:
+            break
+        with open(path, encoding="utf-8", errors="replace") as log:
+            match = re.search(pattern, log.read())
+        if match:
+            return match
+        time.sleep(0.1)
+    with open(path, encoding="utf-8", errors="replace") as log:
+        raise RuntimeError("%s did not start:\n%s" % (what, log.read()[-3000:]))
+
+
+def start_mutter(env, runtime):
+    log_path = os.path.join(runtime, "mutter.log")
+    log = open(log_path, "w")
+    process = subprocess.Popen(
+        ["mutter", "--headless", "--wayland", "--virtual-monitor", "1920x1080"],
+        env=env, stdout=log, stderr=subprocess.STDOUT)
+    log.close()
+    wayland = wait_for_line(log_path, r"Using Wayland display name '([^']+)'", process, "mutter")
+    env["WAYLAND_DISPLAY"] = wayland.group(1)
+    x11 = wait_for_line(log_path, r"Using public X11 display (:\d+)", process, "XWayland")
+    env["DISPLAY"] = x11.group(1)
+    # XWayland only admits clients with the cookie mutter wrote into the runtime folder.
+    cookies = glob.glob(os.path.join(runtime, ".mutter-Xwaylandauth.*"))
+    if not cookies:
+        raise RuntimeError("mutter wrote no XWayland cookie")
+    env["XAUTHORITY"] = cookies[0]
+    return process
+
+
+SWAY_USER = "tilewick-wayland"
+
+
+def start_sway(env, runtime):
+    """sway refuses to run as root: as root it runs as an unprivileged user of its own, in a
+    runtime folder of that user's; the clients (root) reach its socket by its full path."""
+    sway_runtime = os.path.join(runtime, "sway")
+    os.mkdir(sway_runtime, 0o700)
+    config = os.path.join(runtime, "sway.config")
+    with open(config, "w") as file:
+        file.write("output HEADLESS-1 resolution 1920x1080\nxwayland disable\n")
+    os.chmod(config, 0o644)
+    sway_env = {"PATH": "/usr/bin:/bin", "HOME": sway_runtime, "XDG_RUNTIME_DIR": sway_runtime,
+                "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
+                "WLR_RENDERER": "pixman"}
+    command = ["sway", "-c", config]
+    if os.geteuid() == 0:
+        if subprocess.run(["id", "-u", SWAY_USER], capture_output=True).returncode != 0:
+            subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin",
+                            SWAY_USER], check=True)
+        shutil.chown(sway_runtime, user=SWAY_USER)
+        os.chmod(runtime, 0o711)  # the sway user passes through to its own folder
+        command = ["runuser", "-u", SWAY_USER, "--", "env", "-i"] + [
+            "%s=%s" % item for item in sway_env.items()] + command
+        sway_env = None
+    log_path = os.path.join(runtime, "sway.log")
+    log = open(log_path, "w")
+    process = subprocess.Popen(command, env=sway_env, stdout=log, stderr=subprocess.STDOUT)
+    log.close()
+    deadline = time.time() + 60
+    while time.time() < deadline and process.poll() is None:
+        sockets = [name for name in os.listdir(sway_runtime)
+                   if name.startswith("wayland-") and not name.endswith(".lock")]
+        ipc = glob.glob(os.path.join(sway_runtime, "sway-ipc.*.sock"))
+        if sockets and ipc:
+            env["WAYLAND_DISPLAY"] = os.path.join(sway_runtime, sockets[0])
+            env["SWAYSOCK"] = ipc[0]
+            return process
+        time.sleep(0.1)
+    with open(log_path, encoding="utf-8", errors="replace") as log:
+        raise RuntimeError("sway did not start:\n" + log.read()[-3000:])
+
+
+def wait_for_bus_name(env, name, timeout=30):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        result = subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:" + name],
+            env=env, capture_output=True, text=True)
+        if "boolean true" in result.stdout:
+            return
+        time.sleep(0.1)
+    raise RuntimeError(name + " did not appear on the bus")
+
+
+def main():
+    kind = sys.argv[1]
+    build_dir = os.path.abspath(sys.argv[2])
+    command = sys.argv[3:]
+    runtime = tempfile.mkdtemp(prefix="tilewick-wayland-")
+    os.chmod(runtime, 0o700)
+    env = dict(os.environ)
+    for name in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "XAUTHORITY",
+                 "GDK_BACKEND", "SWAYSOCK", "WAYLAND_SOCKET"):
+        env.pop(name, None)
+    env.update({
+        "XDG_RUNTIME_DIR": runtime,
+        "XDG_SESSION_TYPE": "wayland",
+        "NO_AT_BRIDGE": "1",
+        "TILEWICK_BUILD_DIR": build_dir,
+        "TILEWICK_SESSION_KIND": kind,
+        "LIBGL_ALWAYS_SOFTWARE": "1",
+        "WEBKIT_DISABLE_COMPOSITING_MODE": "1",
+        # No sound server in this session; nothing may start one either.
+        "PULSE_SERVER": "unix:" + os.path.join(runtime, "no-pulse"),
+    })
+    processes = []
+    try:
+        bus, address = start_dbus(env)
+        processes.append(bus)
+        env["DBUS_SESSION_BUS_ADDRESS"] = address
+        if kind == "gnome":
+            processes.append(start_mutter(env, runtime))
+            wait_for_bus_name(env, "org.gnome.Mutter.IdleMonitor")
+            wait_for_bus_name(env, "org.gnome.Mutter.RemoteDesktop")
+        elif kind == "sway":
+            processes.append(start_sway(env, runtime))
+        else:
+            raise SystemExit("unknown session kind: " + kind)
+        env["PYTHONPATH"] = os.pathsep.join(filter(None, [HERE, os.path.join(HERE, "wayland"),
+                                                          env.get("PYTHONPATH")]))
+        if not command:
+            command = [sys.executable, "-m", "unittest", "-v",
+                       os.path.join(HERE, "wayland", "test_%s.py" % kind)]
+        return subprocess.call(command, env=env)
+    finally:
+        for process in reversed(processes):
+            process.terminate()
+        for process in reversed(processes):
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        shutil.rmtree(runtime, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    sys.exit(main())
