@@ -181,10 +181,14 @@ class Tilewick(Host):
         self.name = name
         settings = {"Tilewick.ServerURL": url, "Tilewick.StartupMode": "full",
                     "Tilewick.FullWindowFrame": "{{100, 200}, {%d, %d}}" % (WIDTH, HEIGHT)}
+        # A variant's "Tilewick.*" names are settings, the rest environment variables.
+        environment = dict(environment or {})
+        for key in [key for key in environment if key.startswith("Tilewick.")]:
+            settings[key] = environment.pop(key)
         self.client = harness.Client(settings=settings,
                                      executable=os.path.join(build_dir, "tilewick"))
         self.client.env.pop("ASAN_OPTIONS", None)
-        self.client.env.update(environment or {})
+        self.client.env.update(environment)
 
     def start(self):
         self.client.start()
@@ -418,7 +422,7 @@ def main():
     parser.add_argument("--hosts", default="tilewick,chromium,bare")
     parser.add_argument("--variant", action="append", default=[],
                         help="NAME=VARIABLE=VALUE[,VARIABLE=VALUE]: the client once more with "
-                             "that environment")
+                             "that environment (names beginning with Tilewick. are settings)")
     options = parser.parse_args()
     if options.quick:
         options.rounds, options.window, options.settle = 1, 4, 1.5

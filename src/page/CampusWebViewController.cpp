@@ -6,6 +6,7 @@
 #include "platform/UnicodeText.h"
 
 #include <cmath>
+#include <utility>
 
 namespace tilewick {
 namespace {
@@ -114,8 +115,16 @@ void CampusWebViewController::followScreenState() {
 void CampusWebViewController::viewDidLoad() {
   activityMonitor_->onSnapshot = lifetime_.guard(
       [this](const NativeActivitySnapshot& snapshot) { pushNativeActivity(snapshot); });
-  if (config_.activityMonitorEnabled()) activityMonitor_->start();
+  // Its first snapshots could not reach the page before it has loaded anyway; starting it
+  // (the X display, the sound server, D-Bus) once the first load has settled keeps that work
+  // off the way to the page.
+  monitorWaitsForFirstLoad_ = config_.activityMonitorEnabled();
   loadCampus(config_.buildCampusURL());
+}
+
+void CampusWebViewController::startMonitorAfterFirstLoad() {
+  if (!std::exchange(monitorWaitsForFirstLoad_, false)) return;
+  if (config_.activityMonitorEnabled()) activityMonitor_->start();
 }
 
 WebViewEvents CampusWebViewController::makeWebViewEvents() {
@@ -252,6 +261,7 @@ void CampusWebViewController::handleLoadFinished() {
   if (onPageFinished) onPageFinished();
   if (webAppFeatures_) webAppFeatures_->pushNativeCapabilities();
   if (settingsUnsavedMessage_) reportSettingsUnsaved(*settingsUnsavedMessage_);
+  startMonitorAfterFirstLoad();
   webView_->fadeOutLoadingOverlay(kOverlayFadeSeconds, lifetime_.guard([this] {
     platform_.scheduler().post(lifetime_.guard([this] {
       webView_->setLoadingOverlayVisible(false);
@@ -274,6 +284,7 @@ void CampusWebViewController::showLoadError(const std::string& reason) {
   std::string address = lastLoadedURL_ ? lastLoadedURL_->toString() : config_.serverURL();
   webView_->setErrorMessage(reason + "\n当前地址：" + address);
   webView_->setErrorOverlayVisible(true);
+  startMonitorAfterFirstLoad();
 }
 
 // A campus server that answers its page with a server error (a proxy's 502 or 503 page) has
@@ -433,6 +444,7 @@ void CampusWebViewController::applyNativePrefsPatch(const JsonValue& patch) {
   }
   if (auto enabled = booleanMember(patch, "activityMonitorEnabled")) {
     config_.setActivityMonitorEnabled(*enabled);
+    monitorWaitsForFirstLoad_ = false;
     if (*enabled) {
       activityMonitor_->start();
     } else {

@@ -119,6 +119,8 @@ class CampusWebViewController {
   void pushNativeActivity(const NativeActivitySnapshot& snapshot);
   // Hides the page from the engine while nobody can see the screen.
   void followScreenState();
+  // Starts the activity monitor held back at view load, once.
+  void startMonitorAfterFirstLoad();
 
   Platform& platform_;
   AppConfig& config_;
@@ -135,6 +137,7 @@ class CampusWebViewController {
   std::optional<std::string> settingsUnsavedMessage_;
   std::unique_ptr<ActivityMonitor> activityMonitor_;
   std::unique_ptr<PageVisibility> pageVisibility_;
+  bool monitorWaitsForFirstLoad_ = false;
   LaunchAtLoginManager launchAtLogin_;
   Lifetime lifetime_;
 };

@@ -32,20 +32,38 @@ class ActivityDeliveryTest : public ::testing::Test {
 TEST_F(ActivityDeliveryTest, SnapshotsReachThePageOnlyOnceItHasLoaded) {
   platform.presenceFake.frontmost = FrontmostApplication{"code", "Say \"hi\" 会议"};
   host.viewDidLoad();
-  EXPECT_TRUE(host.activityMonitor().isRunning());
+  // The monitor waits for the first load, out of the way of the page's start.
+  EXPECT_FALSE(host.activityMonitor().isRunning());
+  EXPECT_EQ(platform.presenceFake.watchCount(), 0u);
   platform.schedulerFake.advance(0.5);
-  EXPECT_TRUE(activityCalls().empty());  // the first tick's snapshot was dropped
+  EXPECT_TRUE(activityCalls().empty());
 
   view->events.onLoadFinished();
-  platform.schedulerFake.advance(1.0);
+  EXPECT_TRUE(host.activityMonitor().isRunning());
   auto calls = activityCalls();
-  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_EQ(calls.size(), 1u) << "the first tick's snapshot reaches the loaded page";
   EXPECT_NE(calls[0].find(R"("appName":"Say \"hi\" 会议")"), std::string::npos) << calls[0];
   EXPECT_EQ(calls[0].substr(calls[0].size() - 2), ");");
 
-  // Identical snapshots keep coming, once a second.
+  // Identical snapshots keep coming, once a second; a later load starts nothing again.
   platform.schedulerFake.advance(1.0);
   EXPECT_EQ(activityCalls().size(), 2u);
+  view->events.onLoadFinished();
+  EXPECT_EQ(platform.presenceFake.watchingBeganCount(), 1u);
+}
+
+TEST_F(ActivityDeliveryTest, AFailedFirstLoadStartsTheMonitorToo) {
+  config.setServerURL("https://elsewhere.example");
+  host.viewDidLoad();
+  view->events.onProvisionalLoadFailed(LoadFailure{-1004, "Could not connect"});
+  EXPECT_TRUE(host.activityMonitor().isRunning());
+}
+
+TEST_F(ActivityDeliveryTest, ThePagesChoiceBeforeTheFirstLoadStands) {
+  host.viewDidLoad();
+  host.applyNativePrefsPatch({{"activityMonitorEnabled", false}});
+  view->events.onLoadFinished();
+  EXPECT_FALSE(host.activityMonitor().isRunning());
 }
 
 TEST_F(ActivityDeliveryTest, DisabledMonitorStaysStopped) {
