@@ -55,6 +55,10 @@ class PageVisibilityTest(ClientTestCase):
         activity_mark = len(self.server.records("activity"))
         self.start_client()
         mark = self.wait_for_state(mark, "visible")
+        # The monitor hears of blanking as it happens, so it must be running first.
+        wait_until(lambda: len(self.server.records("activity")) > activity_mark, timeout=30,
+                   what="a first snapshot")
+        activity_mark = len(self.server.records("activity"))
         self.addCleanup(run, "xset", "s", "reset")
         run("xset", "s", "activate")
         mark = self.wait_for_state(mark, "hidden")
