@@ -206,6 +206,15 @@ class Client:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
+def answer_save_dialog(dialog, path):
+    """Types `path` into the file name of a save dialog and accepts it."""
+    run("xdotool", "windowactivate", "--sync", dialog)
+    run("xdotool", "key", "ctrl+a")
+    run("xdotool", "type", "--delay", "20", path)
+    time.sleep(0.3)
+    run("xdotool", "key", "Return")
+
+
 def screenshot(path, window="root"):
     run("import", "-window", window, path)
     return path
@@ -241,3 +250,18 @@ class ClientTestCase(unittest.TestCase):
     def wait_for_record(self, name, predicate=lambda record: True, timeout=30):
         return wait_until(lambda: next((r for r in self.server.records(name) if predicate(r)), None),
                           timeout=timeout, what="the page to record " + name)
+
+    def snapshots(self):
+        """The activity snapshots the page has received so far, oldest first."""
+        return [record["args"][0] for record in self.server.records("__onNativeActivity")
+                if record.get("args") and isinstance(record["args"][0], dict)]
+
+    def wait_for_snapshot(self, mark, predicate, what, timeout=30):
+        """The first snapshot after the first `mark` ones that satisfies `predicate`."""
+        try:
+            return wait_until(
+                lambda: next((s for s in self.snapshots()[mark:] if predicate(s)), None),
+                timeout=timeout, what=what)
+        except AssertionError as error:
+            latest = self.snapshots()[-1:] or ["none"]
+            raise AssertionError("%s; the latest snapshot: %s" % (error, latest[0])) from None

@@ -58,6 +58,17 @@ def wait_for_window_manager(env, timeout=10):
     raise RuntimeError("openbox did not start")
 
 
+def stop_processes(processes, timeout=5):
+    """Ends what a session started, the last started first; kills what will not stop."""
+    for process in reversed(processes):
+        process.terminate()
+    for process in reversed(processes):
+        try:
+            process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+
+
 def main():
     build_dir = os.path.abspath(sys.argv[1])
     command = sys.argv[2:]
@@ -92,13 +103,7 @@ def main():
                        "-v"]
         return subprocess.call(command, env=env)
     finally:
-        for process in reversed(processes):
-            process.terminate()
-        for process in reversed(processes):
-            try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                process.kill()
+        stop_processes(processes)
         shutil.rmtree(runtime, ignore_errors=True)
 
 

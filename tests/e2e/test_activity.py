@@ -93,25 +93,12 @@ def tearDownModule():
 
 class ActivityTest(ClientTestCase):
 
-    def snapshots(self):
-        return [record["args"][0] for record in self.server.records("__onNativeActivity")
-                if record.get("args") and isinstance(record["args"][0], dict)]
-
     def start_watching(self):
         """Starts a client and returns a mark: snapshots after it belong to this test."""
         mark = len(self.snapshots())
         self.start_client()
         wait_until(lambda: len(self.snapshots()) > mark, timeout=40, what="a first snapshot")
         return len(self.snapshots())
-
-    def wait_for_snapshot(self, mark, predicate, what, timeout=20):
-        try:
-            return wait_until(
-                lambda: next((s for s in self.snapshots()[mark:] if predicate(s)), None),
-                timeout=timeout, what=what)
-        except AssertionError as error:
-            latest = self.snapshots()[-1:] or ["none"]
-            raise AssertionError("%s; the latest snapshot: %s" % (error, latest[0])) from None
 
     def background(self, *args, **kwargs):
         process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,

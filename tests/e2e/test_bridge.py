@@ -9,7 +9,8 @@ import subprocess
 import time
 import unittest
 
-from harness import (BUILD_DIR, CampusServer, Client, ClientTestCase, run, wait_until)
+from harness import (BUILD_DIR, CampusServer, Client, ClientTestCase, answer_save_dialog, run,
+                     wait_until)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BRIDGE_SITE = os.path.join(HERE, "bridge_site")
@@ -122,11 +123,7 @@ class BridgeTest(unittest.TestCase):
         self.assertNotEqual(dialog, main)
         target = os.path.join(client.home, "saved", "picture.png")
         os.makedirs(os.path.dirname(target))
-        run("xdotool", "windowactivate", "--sync", dialog)
-        run("xdotool", "key", "ctrl+a")
-        run("xdotool", "type", "--delay", "20", target)
-        time.sleep(0.3)
-        run("xdotool", "key", "Return")
+        answer_save_dialog(dialog, target)
         wait_until(lambda: os.path.exists(target), what="the saved image")
         with open(target, "rb") as file:
             self.assertEqual(file.read(), PNG)

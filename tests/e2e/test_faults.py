@@ -8,7 +8,8 @@ import subprocess
 import time
 import unittest
 
-from harness import BUILD_DIR, CampusServer, Client, ClientTestCase, run, wait_until
+from harness import (BUILD_DIR, CampusServer, Client, ClientTestCase, answer_save_dialog, run,
+                     wait_until)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BRIDGE_SITE = os.path.join(HERE, "bridge_site")
@@ -199,11 +200,7 @@ class SaveBurstTest(unittest.TestCase):
         self.assertEqual(len(self.save_dialogs()), 1, "one save dialog, not twenty")
         target = os.path.join(client.home, "saved", "burst")
         os.makedirs(os.path.dirname(target))
-        run("xdotool", "windowactivate", "--sync", dialog)
-        run("xdotool", "key", "ctrl+a")
-        run("xdotool", "type", "--delay", "20", target)
-        time.sleep(0.3)
-        run("xdotool", "key", "Return")
+        answer_save_dialog(dialog, target)
         wait_until(lambda: os.path.exists(target + ".png"), what="the image saved with .png")
         with open(target + ".png", "rb") as file:
             self.assertEqual(file.read(), PNG)

@@ -13,8 +13,8 @@ import time
 import unittest
 
 import test_activity
-from harness import (CampusServer, Client, ClientTestCase, distinct_colours, python_with_gi, run,
-                     screenshot, wait_until)
+from harness import (CampusServer, Client, ClientTestCase, answer_save_dialog, distinct_colours,
+                     python_with_gi, run, screenshot, wait_until)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WEBAPP_SITE = os.path.join(HERE, "webapp_site")
@@ -157,11 +157,7 @@ class WebAppTest(unittest.TestCase):
         folder = os.path.join(client.home, "downloads")
         os.makedirs(folder)
         target = os.path.join(folder, "campus-report.csv")
-        run("xdotool", "windowactivate", "--sync", dialog)
-        run("xdotool", "key", "ctrl+a")
-        run("xdotool", "type", "--delay", "20", target)
-        time.sleep(0.3)
-        run("xdotool", "key", "Return")
+        answer_save_dialog(dialog, target)
         wait_until(lambda: os.path.exists(target), timeout=30, what="the downloaded file")
         with open(os.path.join(WEBAPP_SITE, "files", "report.csv"), "rb") as source, \
                 open(target, "rb") as written:

@@ -24,7 +24,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-from session import start_dbus  # noqa: E402
+from session import start_dbus, stop_processes  # noqa: E402
 
 
 def wait_for_line(path, pattern, process, what, timeout=60):
@@ -157,13 +157,7 @@ def main():
                        os.path.join(HERE, "wayland", "test_%s.py" % kind)]
         return subprocess.call(command, env=env)
     finally:
-        for process in reversed(processes):
-            process.terminate()
-        for process in reversed(processes):
-            try:
-                process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                process.kill()
+        stop_processes(processes, timeout=10)
         shutil.rmtree(runtime, ignore_errors=True)
 
 

@@ -44,6 +44,11 @@ struct GFreeDeleter {
 };
 using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
 
+struct GVariantDeleter {
+  void operator()(GVariant* value) const { g_variant_unref(value); }
+};
+using GVariantPtr = std::unique_ptr<GVariant, GVariantDeleter>;
+
 struct GErrorDeleter {
   void operator()(GError* error) const { g_error_free(error); }
 };

@@ -1,6 +1,7 @@
 #include "platform/gtk/MutterIdleMonitor.h"
 
 #include "platform/gtk/BootClock.h"
+#include "platform/gtk/DBusCallResult.h"
 
 #include <memory>
 
@@ -13,20 +14,6 @@ constexpr const char* kInterface = "org.gnome.Mutter.IdleMonitor";
 constexpr int kCallTimeoutMs = 5000;
 // The idle watch fires this long after the last input; until then the user counts as active.
 constexpr guint64 kIdleAfterMs = 1000;
-
-struct GVariantDeleter {
-  void operator()(GVariant* value) const { g_variant_unref(value); }
-};
-using GVariantPtr = std::unique_ptr<GVariant, GVariantDeleter>;
-
-// Nothing when the call failed; `cancelled` tells that the monitor is gone.
-GVariantPtr finishCall(GObject* source, GAsyncResult* result, bool& cancelled) {
-  GError* raw = nullptr;
-  GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw));
-  GErrorPtr error(raw);
-  cancelled = error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED);
-  return reply;
-}
 
 }  // namespace
 
@@ -57,11 +44,9 @@ std::optional<double> MutterIdleMonitor::secondsSinceAnyInput() const {
 }
 
 void MutterIdleMonitor::handleBus(GObject*, GAsyncResult* result, gpointer self) {
-  GError* raw = nullptr;
-  auto bus = GObjectRef<GDBusConnection>::adopt(g_bus_get_finish(result, &raw));
-  GErrorPtr error(raw);
-  if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
-  if (!bus) return;
+  bool cancelled = false;
+  auto bus = finishBus(result, cancelled);
+  if (cancelled || !bus) return;
   auto* monitor = static_cast<MutterIdleMonitor*>(self);
   monitor->bus_ = std::move(bus);
   monitor->signalSubscription_ = g_dbus_connection_signal_subscribe(
@@ -110,7 +95,7 @@ void MutterIdleMonitor::addActiveWatch() {
 
 void MutterIdleMonitor::handleIdletime(GObject* source, GAsyncResult* result, gpointer self) {
   bool cancelled = false;
-  GVariantPtr reply = finishCall(source, result, cancelled);
+  GVariantPtr reply = finishBusCall(source, result, cancelled);
   if (cancelled || !reply) return;
   auto* monitor = static_cast<MutterIdleMonitor*>(self);
   guint64 idleMs = 0;
@@ -123,7 +108,7 @@ void MutterIdleMonitor::handleIdletime(GObject* source, GAsyncResult* result, gp
 void MutterIdleMonitor::handleIdleWatchAdded(GObject* source, GAsyncResult* result,
                                              gpointer self) {
   bool cancelled = false;
-  GVariantPtr reply = finishCall(source, result, cancelled);
+  GVariantPtr reply = finishBusCall(source, result, cancelled);
   if (cancelled || !reply) return;
   g_variant_get(reply.get(), "(u)", &static_cast<MutterIdleMonitor*>(self)->idleWatch_);
 }
@@ -131,7 +116,7 @@ void MutterIdleMonitor::handleIdleWatchAdded(GObject* source, GAsyncResult* resu
 void MutterIdleMonitor::handleActiveWatchAdded(GObject* source, GAsyncResult* result,
                                                gpointer self) {
   bool cancelled = false;
-  GVariantPtr reply = finishCall(source, result, cancelled);
+  GVariantPtr reply = finishBusCall(source, result, cancelled);
   if (cancelled || !reply) return;
   g_variant_get(reply.get(), "(u)", &static_cast<MutterIdleMonitor*>(self)->activeWatch_);
 }

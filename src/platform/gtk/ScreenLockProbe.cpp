@@ -1,5 +1,7 @@
 #include "platform/gtk/ScreenLockProbe.h"
 
+#include "platform/gtk/DBusCallResult.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -25,29 +27,6 @@ constexpr ScreenSaverService kScreenSavers[] = {
 constexpr const char* kLogindName = "org.freedesktop.login1";
 constexpr const char* kLogindSessionInterface = "org.freedesktop.login1.Session";
 constexpr int kCallTimeoutMs = 5000;
-
-struct GVariantDeleter {
-  void operator()(GVariant* value) const { g_variant_unref(value); }
-};
-using GVariantPtr = std::unique_ptr<GVariant, GVariantDeleter>;
-
-// Finishes an asynchronous call. Nothing when it failed or was cancelled; a cancelled call
-// belongs to a probe that is already gone, so the caller must not touch its user data then.
-GVariantPtr finishCall(GObject* source, GAsyncResult* result, bool& cancelled) {
-  GError* raw = nullptr;
-  GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw));
-  GErrorPtr error(raw);
-  cancelled = error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED);
-  return reply;
-}
-
-GObjectRef<GDBusConnection> finishBus(GAsyncResult* result, bool& cancelled) {
-  GError* raw = nullptr;
-  auto bus = GObjectRef<GDBusConnection>::adopt(g_bus_get_finish(result, &raw));
-  GErrorPtr error(raw);
-  cancelled = error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED);
-  return bus;
-}
 
 std::optional<bool> booleanInVariant(GVariant* value) {
   if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) {
@@ -134,7 +113,7 @@ void ScreenLockProbe::handleNameVanished(GDBusConnection*, const gchar*, gpointe
 
 void ScreenLockProbe::handleGetActive(GObject* source, GAsyncResult* result, gpointer data) {
   bool cancelled = false;
-  GVariantPtr reply = finishCall(source, result, cancelled);
+  GVariantPtr reply = finishBusCall(source, result, cancelled);
   if (cancelled) return;
   auto* saver = static_cast<ScreenSaver*>(data);
   if (!reply) return;
@@ -176,7 +155,7 @@ void ScreenLockProbe::findLogindSession() {
 
 void ScreenLockProbe::handleSessionPath(GObject* source, GAsyncResult* result, gpointer self) {
   bool cancelled = false;
-  GVariantPtr reply = finishCall(source, result, cancelled);
+  GVariantPtr reply = finishBusCall(source, result, cancelled);
   if (cancelled || !reply) return;
   auto* probe = static_cast<ScreenLockProbe*>(self);
   const gchar* path = nullptr;
@@ -200,7 +179,7 @@ void ScreenLockProbe::requestLockedHint() {
 
 void ScreenLockProbe::handleLockedHint(GObject* source, GAsyncResult* result, gpointer self) {
   bool cancelled = false;
-  GVariantPtr reply = finishCall(source, result, cancelled);
+  GVariantPtr reply = finishBusCall(source, result, cancelled);
   if (cancelled || !reply) return;
   auto* probe = static_cast<ScreenLockProbe*>(self);
   GVariant* boxed = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/gtk/ScreenSaverIdleTime.h"
 
 #include "platform/gtk/BootClock.h"
+#include "platform/gtk/DBusCallResult.h"
 
 #include <memory>
 
@@ -11,11 +12,6 @@ constexpr const char* kBusName = "org.freedesktop.ScreenSaver";
 constexpr const char* kObjectPath = "/org/freedesktop/ScreenSaver";
 constexpr guint kAskEveryMs = 1000;
 constexpr int kCallTimeoutMs = 5000;
-
-struct GVariantDeleter {
-  void operator()(GVariant* value) const { g_variant_unref(value); }
-};
-using GVariantPtr = std::unique_ptr<GVariant, GVariantDeleter>;
 
 }  // namespace
 
@@ -33,11 +29,9 @@ std::optional<double> ScreenSaverIdleTime::secondsSinceAnyInput() const {
 }
 
 void ScreenSaverIdleTime::handleBus(GObject*, GAsyncResult* result, gpointer self) {
-  GError* raw = nullptr;
-  auto bus = GObjectRef<GDBusConnection>::adopt(g_bus_get_finish(result, &raw));
-  GErrorPtr error(raw);
-  if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
-  if (!bus) return;
+  bool cancelled = false;
+  auto bus = finishBus(result, cancelled);
+  if (cancelled || !bus) return;
   auto* idle = static_cast<ScreenSaverIdleTime*>(self);
   idle->bus_ = std::move(bus);
   idle->timer_ = SourceHandle(g_timeout_add(kAskEveryMs, handleTimer, idle));

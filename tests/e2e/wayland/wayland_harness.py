@@ -41,19 +41,6 @@ class Helper:
 
 class WaylandTestCase(ClientTestCase):
 
-    def snapshots(self):
-        return [record["args"][0] for record in self.server.records("__onNativeActivity")
-                if record.get("args") and isinstance(record["args"][0], dict)]
-
-    def wait_for_snapshot(self, mark, predicate, what, timeout=30):
-        try:
-            return wait_until(
-                lambda: next((s for s in self.snapshots()[mark:] if predicate(s)), None),
-                timeout=timeout, what=what)
-        except AssertionError as error:
-            latest = self.snapshots()[-1:] or ["none"]
-            raise AssertionError("%s; the latest snapshot: %s" % (error, latest[0])) from None
-
     def start_client(self, settings=None, **kwargs):
         client = super().start_client(settings, **kwargs)
         self.addCleanup(self.check_clean_exit, client)
