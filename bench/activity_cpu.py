@@ -22,40 +22,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 
 import harness  # noqa: E402
 import test_activity  # noqa: E402
-
-TICKS = os.sysconf("SC_CLK_TCK")
-
-
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime
-
-
-def children(pid):
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as stat:
-                ppid = int(stat.read().rsplit(")", 1)[1].split()[1])
-        except OSError:
-            continue
-        if ppid == pid:
-            found.append(int(entry))
-            found.extend(children(int(entry)))
-    return found
-
-
-def tree_seconds(pid):
-    total = 0.0
-    for member in [pid] + children(pid):
-        try:
-            total += cpu_seconds(member)
-        except OSError:
-            pass
-    return total
+from proctree import cpu_seconds, tree_cpu_seconds as tree_seconds  # noqa: E402
 
 
 def measure(server, enabled, seconds, address, settle=10):

@@ -39,9 +39,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 
 import harness  # noqa: E402
+from proctree import tree, tree_cpu_seconds, tree_pss_mib  # noqa: E402
 import test_activity  # noqa: E402
 
-TICKS = os.sysconf("SC_CLK_TCK")
 WIDTH, HEIGHT = 1280, 800
 MINI_WIDTH, MINI_HEIGHT = 344, 242
 STATES = ["visible", "mini", "minimized", "tray", "locked"]
@@ -49,53 +49,6 @@ PAGES = ["campus", "static", "animated"]
 
 
 # ---- Process tree ------------------------------------------------------------------------------
-
-def process_table():
-    table = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        table[int(entry)] = (int(fields[1]), (int(fields[11]) + int(fields[12])) / TICKS)
-    return table
-
-
-def tree(pid, table=None):
-    table = table or process_table()
-    children = {}
-    for child, (parent, _) in table.items():
-        children.setdefault(parent, []).append(child)
-    found, pending = [], [pid]
-    while pending:
-        current = pending.pop()
-        found.append(current)
-        pending.extend(children.get(current, []))
-    return found
-
-
-def tree_cpu_seconds(pid):
-    table = process_table()
-    return sum(table[p][1] for p in tree(pid, table) if p in table)
-
-
-def pss_kib(pid):
-    try:
-        with open("/proc/%d/smaps_rollup" % pid) as rollup:
-            for line in rollup:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
-def tree_pss_mib(pid):
-    return sum(pss_kib(p) for p in tree(pid)) / 1024
-
 
 def stop_tree(process):
     members = tree(process.pid)

@@ -16,36 +16,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
 from harness import CampusServer, Client, wait_until  # noqa: E402
-
-
-def descendants(pid):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-            children.setdefault(int(fields[1]), []).append(int(entry))
-        except OSError:
-            continue
-    found, pending = [], [pid]
-    while pending:
-        current = pending.pop()
-        found.append(current)
-        pending.extend(children.get(current, []))
-    return found
-
-
-def pss_kib(pid):
-    try:
-        with open("/proc/%d/smaps_rollup" % pid) as rollup:
-            for line in rollup:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
+from proctree import tree_pss_mib  # noqa: E402
 
 
 def one_run(server):
@@ -58,7 +29,7 @@ def one_run(server):
                interval=0.01, what="the first finished load")
     loaded = time.monotonic() - start
     time.sleep(10)
-    memory = sum(pss_kib(pid) for pid in descendants(client.process.pid))
+    memory = tree_pss_mib(client.process.pid)
     client.cleanup()
     return loaded, memory
 
@@ -71,9 +42,9 @@ def main():
     finally:
         server.stop()
     for loaded, memory in results:
-        print("run: first load finished after %.2f s, process tree PSS %.1f MiB" % (loaded, memory / 1024))
+        print("run: first load finished after %.2f s, process tree PSS %.1f MiB" % (loaded, memory))
     print("median over %d runs: first load finished after %.2f s; PSS 10 s later %.1f MiB" % (
-        runs, statistics.median(r[0] for r in results), statistics.median(r[1] for r in results) / 1024))
+        runs, statistics.median(r[0] for r in results), statistics.median(r[1] for r in results)))
 
 
 if __name__ == "__main__":
