@@ -63,7 +63,8 @@ class PresenceProbes {
   // another application. Nothing when the desktop refuses.
   virtual std::unique_ptr<PresenceSubscription> addKeyDownMonitor(
       std::function<void()> onKeyDown) = 0;
-  // Calls `onSleep` when the displays go to sleep (blank) and `onWake` when they wake.
+  // Calls `onSleep` when the displays go to sleep (blank), and at once when they sleep already,
+  // and `onWake` when they wake.
   virtual std::unique_ptr<PresenceSubscription> observeDisplaySleepWake(
       std::function<void()> onSleep, std::function<void()> onWake) = 0;
 };

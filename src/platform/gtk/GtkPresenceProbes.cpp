@@ -199,7 +199,10 @@ std::unique_ptr<PresenceSubscription> GtkPresenceProbes::observeDisplaySleepWake
     std::function<void()> onSleep, std::function<void()> onWake) {
   auto entry = sleepWakeObservers_.insert(sleepWakeObservers_.end(),
                                           SleepWake{std::move(onSleep), std::move(onWake)});
-  return std::make_unique<Use>(*this, [this, entry] { sleepWakeObservers_.erase(entry); });
+  auto use = std::make_unique<Use>(*this, [this, entry] { sleepWakeObservers_.erase(entry); });
+  // Displays that were asleep before anyone watched send no notice of it.
+  if (!waylandSession_ && sources_->x11 && sources_->x11->displaysBlanked()) entry->onSleep();
+  return use;
 }
 
 // Handlers may drop their own subscription, so each walk runs over a copy.

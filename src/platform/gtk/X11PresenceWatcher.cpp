@@ -165,6 +165,7 @@ void X11PresenceWatcher::selectEvents() {
     XMemoryPtr<XScreenSaverInfo> info(XScreenSaverAllocInfo());
     if (info && XScreenSaverQueryInfo(display, root_, info.get())) {
       lastAnyInput_ -= static_cast<double>(info->idle) / 1000.0;
+      displaysBlanked_ = info->state == ScreenSaverOn;
     }
     XScreenSaverSelectInput(display, root_, ScreenSaverNotifyMask);
   } else {
@@ -365,6 +366,9 @@ void X11PresenceWatcher::handleEvent(XEvent& event) {
     handleInputEvent(event.xcookie);
   } else if (screenSaverEventBase_ >= 0 && event.type == screenSaverEventBase_ + ScreenSaverNotify) {
     const auto& notify = reinterpret_cast<const XScreenSaverNotifyEvent&>(event);
+    if (notify.state == ScreenSaverOn || notify.state == ScreenSaverOff) {
+      displaysBlanked_ = notify.state == ScreenSaverOn;
+    }
     if (notify.state == ScreenSaverOn && events_.onDisplaySleep) events_.onDisplaySleep();
     if (notify.state == ScreenSaverOff && events_.onDisplayWake) events_.onDisplayWake();
   } else if (event.type == PropertyNotify && event.xproperty.window == root_) {

@@ -47,6 +47,8 @@ class X11PresenceWatcher {
   // the screen saver's idle time when watching began.
   double secondsSinceAnyInput() const;
   bool hasRawKeyEvents() const { return rawKeyEvents_; }
+  // The screen saver blanks the displays (asked when watching began, then followed).
+  bool displaysBlanked() const { return displaysBlanked_; }
   std::optional<FrontmostApplication> frontmost() const { return frontmost_; }
   std::vector<std::string> runningIdentifiers() const;
 
@@ -95,6 +97,7 @@ class X11PresenceWatcher {
   int keyXiOpcode_ = -1;
   bool rawKeyEvents_ = false;
   int screenSaverEventBase_ = -1;
+  bool displaysBlanked_ = false;
   Atom activeWindowAtom_;
   Atom clientListAtom_;
   Atom wmPidAtom_;
