@@ -1,5 +1,7 @@
 #include "platform/gtk/FreedesktopNotifications.h"
 
+#include "platform/gtk/DBusCallResult.h"
+
 #include <memory>
 #include <string_view>
 
@@ -13,10 +15,6 @@ constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr const char* kDefaultAction = "default";
 constexpr const char* kDefaultActionLabel = "打开";
 
-struct VariantDeleter {
-  void operator()(GVariant* variant) const { g_variant_unref(variant); }
-};
-using VariantPtr = std::unique_ptr<GVariant, VariantDeleter>;
 
 }  // namespace
 
@@ -102,11 +100,10 @@ void FreedesktopNotifications::show(std::uint64_t key, const DesktopNotification
 void FreedesktopNotifications::handleNotifyReply(GObject* source, GAsyncResult* result,
                                                  gpointer data) {
   std::unique_ptr<NotifyCall> call(static_cast<NotifyCall*>(data));
-  GError* rawError = nullptr;
-  VariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &rawError));
-  GErrorPtr error(rawError);
+  bool cancelled = false;
+  GVariantPtr reply = finishBusCall(source, result, cancelled);
   // Cancelled: the owner is gone.
-  if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+  if (cancelled) return;
   FreedesktopNotifications& owner = *call->owner;
   std::uint32_t serverId = 0;
   if (reply) g_variant_get(reply.get(), "(u)", &serverId);

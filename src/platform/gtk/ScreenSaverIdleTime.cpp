@@ -53,10 +53,9 @@ void ScreenSaverIdleTime::ask() {
 }
 
 void ScreenSaverIdleTime::handleIdleTime(GObject* source, GAsyncResult* result, gpointer self) {
-  GError* raw = nullptr;
-  GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw));
-  GErrorPtr error(raw);
-  if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+  bool cancelled = false;
+  GVariantPtr reply = finishBusCall(source, result, cancelled);
+  if (cancelled) return;
   auto* idle = static_cast<ScreenSaverIdleTime*>(self);
   idle->asking_ = false;
   // No service, or one that only inhibits: unknown again.
