@@ -5,6 +5,7 @@
 #include "platform/Url.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tilewick {
 namespace {
@@ -94,7 +95,6 @@ CampusWebAppFeatures::CampusWebAppFeatures(Platform& platform, AppConfig& config
   events.onActivated = lifetime_.guard([this](std::uint64_t id) { handleNotificationActivated(id); });
   events.onDismissed = lifetime_.guard([this](std::uint64_t id) { handleNotificationDismissed(id); });
   platform_.notifications().setEvents(std::move(events));
-  applySpellChecking();
 }
 
 void CampusWebAppFeatures::addEventHandlers(WebViewEvents& events) {
@@ -110,7 +110,8 @@ void CampusWebAppFeatures::addEventHandlers(WebViewEvents& events) {
 }
 
 // The user's own languages first; English only when none of them has a dictionary.
-void CampusWebAppFeatures::applySpellChecking() {
+void CampusWebAppFeatures::startSpellChecking() {
+  if (std::exchange(spellCheckingStarted_, true)) return;
   const std::vector<std::string> locales =
       spellCheckingLocales(platform_.desktop().preferredLanguages());
   if (!locales.empty()) spellCheckingLanguages_ = webView_.setSpellCheckingLanguages(locales);
@@ -247,6 +248,7 @@ void CampusWebAppFeatures::handleEngineFeatures(std::optional<EngineFeatures> fe
   const std::optional<std::string> document = webView_.currentUrl();
   capabilities.notifications = platform_.notifications().isAvailable() && document &&
                                hooks_.isCampusDocument(*document);
+  startSpellChecking();
   capabilities.spellChecking = spellChecking();
   if (auto call = nativeCapabilitiesPageCall(capabilities)) webView_.evaluateScript(*call);
 }

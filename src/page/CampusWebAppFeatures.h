@@ -37,6 +37,9 @@ class CampusWebAppFeatures {
   void updateNotificationOrigins(const std::string& loadingUrl);
   // Tells the page once per finished load what it may use (window.__onNativeCapabilities).
   void pushNativeCapabilities();
+  // Loading the dictionaries holds the UI thread for a noticeable moment, so spell checking
+  // starts once the page is there rather than on the way to it. Only the first call counts.
+  void startSpellChecking();
 
   bool spellChecking() const { return !spellCheckingLanguages_.empty(); }
   const std::vector<std::string>& spellCheckingLanguages() const { return spellCheckingLanguages_; }
@@ -45,7 +48,6 @@ class CampusWebAppFeatures {
   static constexpr const char* kApplicationIconName = "app.tilewick.Tilewick";
 
  private:
-  void applySpellChecking();
   bool decideNotificationPermission(const NotificationPermissionRequest& request);
   void showNotification(const WebNotification& notification);
   void handleNotificationClosedByPage(std::uint64_t id);
@@ -63,6 +65,7 @@ class CampusWebAppFeatures {
   Hooks hooks_;
   std::vector<std::string> notificationOrigins_;
   std::vector<std::string> spellCheckingLanguages_;
+  bool spellCheckingStarted_ = false;
   // The page's notifications that are on the desktop, by their id.
   std::set<std::uint64_t> shown_;
   std::optional<EngineFeatures> engineFeatures_;

@@ -32,13 +32,14 @@ CampusWindowController::CampusWindowController(Platform& platform, AppConfig& co
     : platform_(platform), config_(config) {
   webViewController_ = std::make_unique<CampusWebViewController>(platform_, config_);
   window_ = platform_.createWindow();
-  window_->configure(WindowAppearance{"Tilewick", CampusWebViewController::kRootBackground, true});
-  window_->setMinimumSize(kMinimumFullWidth, kMinimumFullHeight);
-  window_->setFrame(Rect{0, 0, kInitialWidth, kInitialHeight}, false);
   webViewController_->loadView();
   window_->setContent(*webViewController_->webView());
   webViewController_->attachToWindow(*window_);
+  // The page first: the rest of the window is built while the engine starts its processes.
   webViewController_->viewDidLoad();
+  window_->configure(WindowAppearance{"Tilewick", CampusWebViewController::kRootBackground, true});
+  window_->setMinimumSize(kMinimumFullWidth, kMinimumFullHeight);
+  window_->setFrame(Rect{0, 0, kInitialWidth, kInitialHeight}, false);
   startupDecision_ = decideStartup(config_);
   restoreFullFrame();
   connectPageHostCallbacks();

@@ -77,6 +77,9 @@ TEST(WebAppSpellCheckingTest, TheUsersLanguagesFirstThenEnglish) {
     view.dictionaries = c.dictionaries;
     AppConfig config{platform.settings, {kDefault, kFallback}};
     CampusWebAppFeatures features{platform, config, view, {}};
+    EXPECT_TRUE(view.spellCheckingRequests.empty()) << "not before it is started";
+    features.startSpellChecking();
+    features.startSpellChecking();
     EXPECT_EQ(view.spellCheckingRequests, c.requests);
     EXPECT_EQ(features.spellCheckingLanguages(), c.checked);
     EXPECT_EQ(features.spellChecking(), !c.checked.empty());
@@ -272,6 +275,28 @@ TEST_F(WebAppFeaturesTest, ThePageHearsOncePerLoadWhatItCanUse) {
   EXPECT_EQ(view->engineProbes, 1) << "the engine is asked once";
   ASSERT_EQ(capabilityCalls().size(), 2u);
   EXPECT_NE(capabilityCalls()[1].find("\"notifications\":false"), std::string::npos);
+}
+
+// The dictionaries load after the first load has settled, never on the way to the page, and
+// the first report of what the page may use already counts them.
+TEST_F(WebAppFeaturesTest, SpellCheckingStartsOnceTheFirstLoadHasSettled) {
+  EXPECT_TRUE(view->spellCheckingRequests.empty());
+  finishLoad();
+  view->answerProbe(EngineFeatures{false});
+  ASSERT_EQ(capabilityCalls().size(), 1u);
+  EXPECT_NE(capabilityCalls()[0].find("\"spellChecking\":true"), std::string::npos);
+  platform.schedulerFake.runPending();
+  finishLoad();
+  platform.schedulerFake.runPending();
+  EXPECT_EQ(view->spellCheckingRequests.size(), 1u);
+
+  build();
+  view->events.onProvisionalLoadFailed(LoadFailure{});
+  platform.schedulerFake.runPending();
+  EXPECT_TRUE(view->spellCheckingRequests.empty()) << "the fallback server is still being tried";
+  view->events.onProvisionalLoadFailed(LoadFailure{});
+  platform.schedulerFake.runPending();
+  EXPECT_FALSE(view->spellCheckingRequests.empty()) << "a failed first load settles it too";
 }
 
 TEST_F(WebAppFeaturesTest, AnEngineThatCouldNotBeAskedCountsAsWithoutWebRtc) {
