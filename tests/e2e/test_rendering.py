@@ -6,6 +6,7 @@ setUpModule starts the stand-in (screensaver_service.py).
 """
 
 import os
+import time
 import unittest
 
 import test_activity
@@ -67,6 +68,21 @@ class PageVisibilityTest(ClientTestCase):
                    timeout=30, what="a snapshot of the locked screen in the hidden page")
         run("xset", "s", "reset")
         self.wait_for_state(mark, "visible")
+
+
+class LeanProcessTest(ClientTestCase):
+    """What the client draws itself needs no SVG renderer: the theme's spinner would load it
+    (megabytes of the process for good) while the page loads."""
+
+    def test_start_and_loading_cover_leave_the_svg_renderer_out(self):
+        mark = len(self.server.records("__onNativeMiniWindowChanged"))
+        client = self.start_client()
+        wait_until(lambda: len(self.server.records("__onNativeMiniWindowChanged")) > mark,
+                   timeout=30, what="the first finished load")
+        client.window_id()
+        time.sleep(1)  # the cover fades out
+        with open("/proc/%d/maps" % client.process.pid) as maps:
+            self.assertNotIn("librsvg", maps.read())
 
 
 if __name__ == "__main__":

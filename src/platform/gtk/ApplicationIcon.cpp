@@ -33,19 +33,30 @@ void handleScaleFactorChanged(GtkImage* image, GParamSpec*, gpointer) {
 }  // namespace
 
 GObjectRef<GdkPixbuf> applicationIcon(int size) {
-  auto loader = GObjectRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
-  gdk_pixbuf_loader_set_size(loader.get(), size, size);
-  std::string_view svg = applicationIconSvg();
-  bool written = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(svg.data()),
-                                         svg.size(), nullptr);
+  const std::vector<EmbeddedIconPng>& pictures = applicationIconPngs();
+  if (pictures.empty() || size <= 0) return {};
+  auto fits = std::find_if(pictures.begin(), pictures.end(),
+                           [size](const EmbeddedIconPng& picture) { return picture.size >= size; });
+  const EmbeddedIconPng& picture = fits == pictures.end() ? pictures.back() : *fits;
+  auto loader = GObjectRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new_with_type("png", nullptr));
+  if (!loader) return {};
+  bool written = gdk_pixbuf_loader_write(loader.get(),
+                                         reinterpret_cast<const guchar*>(picture.bytes.data()),
+                                         picture.bytes.size(), nullptr);
   bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
-  if (!written || !closed) return {};
-  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
-  if (pixbuf) g_object_ref(pixbuf);
-  return GObjectRef<GdkPixbuf>::adopt(pixbuf);
+  GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader.get());
+  if (!written || !closed || !decoded) return {};
+  if (picture.size == size) return GObjectRef<GdkPixbuf>::refSink(decoded);
+  return GObjectRef<GdkPixbuf>::adopt(
+      gdk_pixbuf_scale_simple(decoded, size, size, GDK_INTERP_HYPER));
 }
 
-void installDefaultWindowIcon(const char* iconName) {
+void installDefaultWindowIcon() {
+  static bool installed = false;
+  GApplication* application = g_application_get_default();
+  const char* iconName = application ? g_application_get_application_id(application) : nullptr;
+  if (installed || !iconName) return;
+  installed = true;
   if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), iconName)) {
     gtk_window_set_default_icon_name(iconName);
     return;

@@ -6,17 +6,26 @@
 #include <gtk/gtk.h>
 
 #include <string_view>
+#include <vector>
 
 namespace tilewick {
 
-// The application's icon as SVG text, embedded at build time.
-std::string_view applicationIconSvg();
-// The icon drawn at the given size in pixels; empty when it cannot be drawn.
+// The application's icon drawn at build time, one PNG picture per size in pixels, smallest
+// first.
+struct EmbeddedIconPng {
+  int size;
+  std::string_view bytes;
+};
+const std::vector<EmbeddedIconPng>& applicationIconPngs();
+// The icon at the given size in pixels: the picture of that size, else the next larger one
+// scaled down; empty when it cannot be decoded.
 GObjectRef<GdkPixbuf> applicationIcon(int size);
 
 // The icon every window of the client shows in window lists and task bars: the icon theme's
-// icon of this name where the theme has it (an installed client), else the embedded drawing.
-void installDefaultWindowIcon(const char* iconName);
+// icon named after the running application where the theme has it (an installed client), else
+// the embedded drawing. Called before a window is first shown rather than at startup, where
+// looking the icon up (or drawing it) would delay the page; only the first call counts.
+void installDefaultWindowIcon();
 
 // A new image of the application's icon, `size` application pixels square, drawn for the
 // widget's scale factor (and drawn again when that changes), so it stays sharp at scale 2.

@@ -1,6 +1,5 @@
 #include "platform/gtk/GtkApplicationPort.h"
 
-#include "platform/gtk/ApplicationIcon.h"
 
 #include <glib-unix.h>
 
@@ -85,7 +84,6 @@ void GtkApplicationPort::handleStartup(GApplication* application, gpointer self)
   auto& port = *static_cast<GtkApplicationPort*>(self);
   g_application_hold(application);
   port.held_ = true;
-  installDefaultWindowIcon(g_application_get_application_id(application));
   for (int signalNumber : {SIGTERM, SIGINT}) {
     port.signalSources_.emplace_back(g_unix_signal_add(signalNumber, handleQuitSignal, self));
   }

@@ -43,6 +43,7 @@ GtkWindow* GtkDialogs::parentWindow() const {
 }
 
 AlertResponse GtkDialogs::runAlert(const AlertDescription& alert) {
+  installDefaultWindowIcon();
   GtkWindow* parent = parentWindow();
   const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
   OwnedDialog dialog(gtk_message_dialog_new(parent, flags, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s",

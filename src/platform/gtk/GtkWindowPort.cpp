@@ -1,5 +1,6 @@
 #include "platform/gtk/GtkWindowPort.h"
 
+#include "platform/gtk/ApplicationIcon.h"
 #include "platform/gtk/GdkDisplays.h"
 #include "platform/gtk/WebKitWebViewPort.h"
 
@@ -268,6 +269,7 @@ void GtkWindowPort::setToolbarVisible(bool visible) {
 
 void GtkWindowPort::present() {
   if (unmappedFrame_ && !gtk_widget_get_mapped(window_.get())) applyFrame(*unmappedFrame_);
+  installDefaultWindowIcon();
   gtk_widget_show(window_.get());
   gtk_window_present(gtkWindow());
 }

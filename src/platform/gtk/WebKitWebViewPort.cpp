@@ -1,6 +1,7 @@
 #include "platform/gtk/WebKitWebViewPort.h"
 
 #include "platform/gtk/ApplicationIcon.h"
+#include "platform/gtk/LoadingSpinner.h"
 #include "platform/gtk/JavaScriptValueConversion.h"
 #include "platform/gtk/WebKitDownloadPort.h"
 
@@ -184,11 +185,10 @@ void WebKitWebViewPort::buildLoadingOverlay(const WebViewConfiguration& configur
   GtkWidget* icon = applicationIconImage(84);
   GtkWidget* title = namedLabel("tilewick-loading-title", configuration.loadingTitle);
   gtk_style_context_add_class(gtk_widget_get_style_context(title), "tilewick-title");
-  loadingSpinner_ = gtk_spinner_new();
-  gtk_widget_set_size_request(loadingSpinner_, 16, 16);
-  gtk_spinner_start(GTK_SPINNER(loadingSpinner_));
+  loadingSpinner_ = std::make_unique<LoadingSpinner>(16);
+  loadingSpinner_->setRunning(true);
   loadingLabel_ = namedLabel("tilewick-loading-status", "");
-  for (GtkWidget* child : {icon, title, loadingSpinner_, loadingLabel_}) {
+  for (GtkWidget* child : {icon, title, loadingSpinner_->widget(), loadingLabel_}) {
     gtk_box_pack_start(GTK_BOX(column), child, FALSE, FALSE, 0);
   }
   gtk_container_add(GTK_CONTAINER(loadingOverlay_), column);
@@ -372,11 +372,7 @@ void WebKitWebViewPort::fadeOutLoadingOverlay(double seconds, std::function<void
 }
 
 void WebKitWebViewPort::setLoadingSpinnerRunning(bool running) {
-  if (running) {
-    gtk_spinner_start(GTK_SPINNER(loadingSpinner_));
-  } else {
-    gtk_spinner_stop(GTK_SPINNER(loadingSpinner_));
-  }
+  loadingSpinner_->setRunning(running);
 }
 
 void WebKitWebViewPort::setLoadingStatusText(const std::string& text) {

@@ -15,6 +15,8 @@
 
 namespace tilewick {
 
+class LoadingSpinner;
+
 // WebKitGTK's web view inside a GtkOverlay that also holds the loading and error covers.
 class WebKitWebViewPort : public WebView {
  public:
@@ -96,7 +98,7 @@ class WebKitWebViewPort : public WebView {
   GObjectRef<GtkWidget> webView_;
   GObjectRef<GtkCssProvider> css_;
   GtkWidget* loadingOverlay_ = nullptr;
-  GtkWidget* loadingSpinner_ = nullptr;
+  std::unique_ptr<LoadingSpinner> loadingSpinner_;
   GtkWidget* loadingLabel_ = nullptr;
   GtkWidget* errorOverlay_ = nullptr;
   GtkWidget* errorMessageLabel_ = nullptr;
