@@ -107,18 +107,30 @@ void CampusWebAppFeatures::addEventHandlers(WebViewEvents& events) {
       lifetime_.guard([this](std::uint64_t id) { handleNotificationClosedByPage(id); });
   events.onDownloadRequested = lifetime_.guard(
       [this](const std::shared_ptr<Download>& download) { handleDownloadRequested(download); });
+  events.onEditingBegan = lifetime_.guard([this] { startSpellChecking(); });
 }
 
 // The user's own languages first; English only when none of them has a dictionary.
-void CampusWebAppFeatures::startSpellChecking() {
-  if (std::exchange(spellCheckingStarted_, true)) return;
+const std::vector<std::string>& CampusWebAppFeatures::spellCheckingLanguages() {
+  if (spellCheckingLanguages_) return *spellCheckingLanguages_;
   const std::vector<std::string> locales =
       spellCheckingLocales(platform_.desktop().preferredLanguages());
-  if (!locales.empty()) spellCheckingLanguages_ = webView_.setSpellCheckingLanguages(locales);
-  for (const std::string& english : englishFallbackLanguages()) {
-    if (!spellCheckingLanguages_.empty()) return;
-    spellCheckingLanguages_ = webView_.setSpellCheckingLanguages({english});
+  std::vector<std::string> languages;
+  if (!locales.empty()) languages = webView_.spellCheckingDictionaries(locales);
+  if (languages.empty()) {
+    std::vector<std::string> english = webView_.spellCheckingDictionaries(englishFallbackLanguages());
+    if (!english.empty()) languages = {english.front()};
   }
+  spellCheckingLanguages_ = std::move(languages);
+  return *spellCheckingLanguages_;
+}
+
+bool CampusWebAppFeatures::spellChecking() { return !spellCheckingLanguages().empty(); }
+
+void CampusWebAppFeatures::startSpellChecking() {
+  if (std::exchange(spellCheckingStarted_, true)) return;
+  if (spellCheckingLanguages().empty()) return;
+  spellCheckingLanguages_ = webView_.setSpellCheckingLanguages(*spellCheckingLanguages_);
 }
 
 void CampusWebAppFeatures::updateNotificationOrigins(const std::string& loadingUrl) {
@@ -248,7 +260,6 @@ void CampusWebAppFeatures::handleEngineFeatures(std::optional<EngineFeatures> fe
   const std::optional<std::string> document = webView_.currentUrl();
   capabilities.notifications = platform_.notifications().isAvailable() && document &&
                                hooks_.isCampusDocument(*document);
-  startSpellChecking();
   capabilities.spellChecking = spellChecking();
   if (auto call = nativeCapabilitiesPageCall(capabilities)) webView_.evaluateScript(*call);
 }

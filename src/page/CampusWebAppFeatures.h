@@ -37,12 +37,15 @@ class CampusWebAppFeatures {
   void updateNotificationOrigins(const std::string& loadingUrl);
   // Tells the page once per finished load what it may use (window.__onNativeCapabilities).
   void pushNativeCapabilities();
-  // Loading the dictionaries holds the UI thread for a noticeable moment, so spell checking
-  // starts once the page is there rather than on the way to it. Only the first call counts.
+  // The dictionaries take a moment of the UI thread and megabytes for as long as the client
+  // runs, so they are loaded when the member first edits text, not before. Only the first call
+  // counts.
   void startSpellChecking();
 
-  bool spellChecking() const { return !spellCheckingLanguages_.empty(); }
-  const std::vector<std::string>& spellCheckingLanguages() const { return spellCheckingLanguages_; }
+  // Whether text is checked (or will be, from the first edit on), and in which languages: the
+  // user's own where the desktop has their dictionaries, else English.
+  bool spellChecking();
+  const std::vector<std::string>& spellCheckingLanguages();
 
   static constexpr const char* kApplicationName = "Tilewick";
   static constexpr const char* kApplicationIconName = "app.tilewick.Tilewick";
@@ -64,7 +67,7 @@ class CampusWebAppFeatures {
   WebView& webView_;
   Hooks hooks_;
   std::vector<std::string> notificationOrigins_;
-  std::vector<std::string> spellCheckingLanguages_;
+  std::optional<std::vector<std::string>> spellCheckingLanguages_;
   bool spellCheckingStarted_ = false;
   // The page's notifications that are on the desktop, by their id.
   std::set<std::uint64_t> shown_;

@@ -117,17 +117,12 @@ void CampusWebViewController::viewDidLoad() {
       [this](const NativeActivitySnapshot& snapshot) { pushNativeActivity(snapshot); });
   // Its first snapshots could not reach the page before it has loaded anyway; starting it
   // (the X display, the sound server, D-Bus) once the first load has settled keeps that work
-  // off the way to the page. Spell checking waits for the same moment.
+  // off the way to the page.
   monitorWaitsForFirstLoad_ = config_.activityMonitorEnabled();
   loadCampus(config_.buildCampusURL());
 }
 
-void CampusWebViewController::startDeferredWork() {
-  if (std::exchange(firstLoadSettled_, true)) return;
-  // Posted, so that the loading overlay begins to fade before the dictionaries load.
-  if (webAppFeatures_) {
-    platform_.scheduler().post(lifetime_.guard([this] { webAppFeatures_->startSpellChecking(); }));
-  }
+void CampusWebViewController::startMonitorAfterFirstLoad() {
   if (!std::exchange(monitorWaitsForFirstLoad_, false)) return;
   if (config_.activityMonitorEnabled()) activityMonitor_->start();
 }
@@ -266,7 +261,7 @@ void CampusWebViewController::handleLoadFinished() {
   if (onPageFinished) onPageFinished();
   if (webAppFeatures_) webAppFeatures_->pushNativeCapabilities();
   if (settingsUnsavedMessage_) reportSettingsUnsaved(*settingsUnsavedMessage_);
-  startDeferredWork();
+  startMonitorAfterFirstLoad();
   webView_->fadeOutLoadingOverlay(kOverlayFadeSeconds, lifetime_.guard([this] {
     platform_.scheduler().post(lifetime_.guard([this] {
       webView_->setLoadingOverlayVisible(false);
@@ -289,7 +284,7 @@ void CampusWebViewController::showLoadError(const std::string& reason) {
   std::string address = lastLoadedURL_ ? lastLoadedURL_->toString() : config_.serverURL();
   webView_->setErrorMessage(reason + "\n当前地址：" + address);
   webView_->setErrorOverlayVisible(true);
-  startDeferredWork();
+  startMonitorAfterFirstLoad();
 }
 
 // A campus server that answers its page with a server error (a proxy's 502 or 503 page) has

@@ -119,8 +119,8 @@ class CampusWebViewController {
   void pushNativeActivity(const NativeActivitySnapshot& snapshot);
   // Hides the page from the engine while nobody can see the screen.
   void followScreenState();
-  // Starts what was held back at view load (the activity monitor, spell checking), once.
-  void startDeferredWork();
+  // Starts the activity monitor held back at view load, once.
+  void startMonitorAfterFirstLoad();
 
   Platform& platform_;
   AppConfig& config_;
@@ -138,7 +138,6 @@ class CampusWebViewController {
   std::unique_ptr<ActivityMonitor> activityMonitor_;
   std::unique_ptr<PageVisibility> pageVisibility_;
   bool monitorWaitsForFirstLoad_ = false;
-  bool firstLoadSettled_ = false;
   LaunchAtLoginManager launchAtLogin_;
   Lifetime lifetime_;
 };

@@ -129,6 +129,9 @@ struct WebViewEvents {
   std::function<bool(const MediaPermissionRequest&)> decideMediaPermission;
   std::function<ScriptDialogAnswer(const ScriptDialogRequest&)> onScriptDialog;
   std::function<void(const ScriptMessage&)> onScriptMessage;
+  // The member put the focus into a text field or another editable part of the page; at most
+  // once per document.
+  std::function<void()> onEditingBegan;
   std::function<void()> onRetryTapped;
   std::function<void()> onSwitchServerTapped;
   // Pages of origins outside the notification origins ask here (true grants).
@@ -182,6 +185,9 @@ class WebView {
   virtual void notificationClicked(std::uint64_t id) = 0;
   // The notification went away outside the page: the page's onclose runs.
   virtual void closeNotification(std::uint64_t id) = 0;
+  // Of these languages ("en_US"), those the desktop has a spelling dictionary for; loads none.
+  virtual std::vector<std::string> spellCheckingDictionaries(
+      const std::vector<std::string>& languages) = 0;
   // Checks the spelling of text fields in these languages ("en_US"); returns those that have a
   // dictionary. With none, spell checking is off.
   virtual std::vector<std::string> setSpellCheckingLanguages(

@@ -192,6 +192,14 @@ class FakeWebView : public WebView {
     closedNotifications.push_back(id);
     if (events.onNotificationClosed) events.onNotificationClosed(id);
   }
+  std::vector<std::string> spellCheckingDictionaries(
+      const std::vector<std::string>& languages) override {
+    std::vector<std::string> found;
+    for (const std::string& language : languages) {
+      if (dictionaries.count(language)) found.push_back(language);
+    }
+    return found;
+  }
   std::vector<std::string> setSpellCheckingLanguages(
       const std::vector<std::string>& languages) override {
     spellCheckingRequests.push_back(languages);

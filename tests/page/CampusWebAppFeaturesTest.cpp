@@ -61,14 +61,13 @@ TEST(WebAppSpellCheckingTest, TheUsersLanguagesFirstThenEnglish) {
   struct Case {
     Languages localeNames;
     std::set<std::string> dictionaries;
-    std::vector<Languages> requests;
     Languages checked;
   };
   const Case cases[] = {
-      {{"de_DE.UTF-8", "de_DE", "de", "C"}, {"de_DE", "en_US"}, {{"de_DE"}}, {"de_DE"}},
-      {{"zh_CN.UTF-8", "zh_CN", "zh", "C"}, {"en_US"}, {{"zh_CN"}, {"en_US"}}, {"en_US"}},
-      {{"C"}, {"en_GB"}, {{"en_US"}, {"en_GB"}}, {"en_GB"}},
-      {{"C"}, {}, {{"en_US"}, {"en_GB"}, {"en"}}, {}},
+      {{"de_DE.UTF-8", "de_DE", "de", "C"}, {"de_DE", "en_US"}, {"de_DE"}},
+      {{"zh_CN.UTF-8", "zh_CN", "zh", "C"}, {"en_US"}, {"en_US"}},
+      {{"C"}, {"en_GB", "en"}, {"en_GB"}},
+      {{"C"}, {}, {}},
   };
   for (const Case& c : cases) {
     FakePlatform platform;
@@ -77,12 +76,14 @@ TEST(WebAppSpellCheckingTest, TheUsersLanguagesFirstThenEnglish) {
     view.dictionaries = c.dictionaries;
     AppConfig config{platform.settings, {kDefault, kFallback}};
     CampusWebAppFeatures features{platform, config, view, {}};
-    EXPECT_TRUE(view.spellCheckingRequests.empty()) << "not before it is started";
-    features.startSpellChecking();
-    features.startSpellChecking();
-    EXPECT_EQ(view.spellCheckingRequests, c.requests);
     EXPECT_EQ(features.spellCheckingLanguages(), c.checked);
     EXPECT_EQ(features.spellChecking(), !c.checked.empty());
+    EXPECT_TRUE(view.spellCheckingRequests.empty()) << "no dictionary loaded to find out";
+    features.startSpellChecking();
+    features.startSpellChecking();
+    const std::vector<Languages> loaded =
+        c.checked.empty() ? std::vector<Languages>{} : std::vector<Languages>{c.checked};
+    EXPECT_EQ(view.spellCheckingRequests, loaded);
   }
 }
 
@@ -277,26 +278,20 @@ TEST_F(WebAppFeaturesTest, ThePageHearsOncePerLoadWhatItCanUse) {
   EXPECT_NE(capabilityCalls()[1].find("\"notifications\":false"), std::string::npos);
 }
 
-// The dictionaries load after the first load has settled, never on the way to the page, and
-// the first report of what the page may use already counts them.
-TEST_F(WebAppFeaturesTest, SpellCheckingStartsOnceTheFirstLoadHasSettled) {
-  EXPECT_TRUE(view->spellCheckingRequests.empty());
+// The dictionaries load when the member first edits text in the page, never on the way to
+// it; the page hears from its first load on that its text will be checked.
+TEST_F(WebAppFeaturesTest, SpellCheckingLoadsItsDictionariesWhenEditingBegins) {
   finishLoad();
   view->answerProbe(EngineFeatures{false});
   ASSERT_EQ(capabilityCalls().size(), 1u);
   EXPECT_NE(capabilityCalls()[0].find("\"spellChecking\":true"), std::string::npos);
-  platform.schedulerFake.runPending();
-  finishLoad();
-  platform.schedulerFake.runPending();
-  EXPECT_EQ(view->spellCheckingRequests.size(), 1u);
+  EXPECT_TRUE(view->spellCheckingRequests.empty());
 
-  build();
-  view->events.onProvisionalLoadFailed(LoadFailure{});
-  platform.schedulerFake.runPending();
-  EXPECT_TRUE(view->spellCheckingRequests.empty()) << "the fallback server is still being tried";
-  view->events.onProvisionalLoadFailed(LoadFailure{});
-  platform.schedulerFake.runPending();
-  EXPECT_FALSE(view->spellCheckingRequests.empty()) << "a failed first load settles it too";
+  view->events.onEditingBegan();
+  view->events.onEditingBegan();
+  finishLoad();
+  view->events.onEditingBegan();
+  EXPECT_EQ(view->spellCheckingRequests, (std::vector<std::vector<std::string>>{{"en_US"}}));
 }
 
 TEST_F(WebAppFeaturesTest, AnEngineThatCouldNotBeAskedCountsAsWithoutWebRtc) {

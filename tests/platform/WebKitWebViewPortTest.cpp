@@ -88,6 +88,38 @@ TEST_F(WebKitWebViewPortTest, SpellCheckingKeepsTheLanguagesWithADictionary) {
   EXPECT_EQ(port->setSpellCheckingLanguages({"xx_YY"}), std::vector<std::string>{});
 }
 
+// Asking which languages have a dictionary loads none of them into the engine.
+TEST_F(WebKitWebViewPortTest, DictionariesAreFoundWithoutLoadingThem) {
+  EXPECT_EQ(port->spellCheckingDictionaries({"xx_YY", "en_US"}),
+            (std::vector<std::string>{"en_US"}));
+  WebKitWebContext* context = webkit_web_view_get_context(port->webKitView());
+  const gchar* const* loaded = webkit_web_context_get_spell_checking_languages(context);
+  EXPECT_TRUE(!loaded || !*loaded);
+}
+
+// Focus moving into a text field says so once per document; other focus says nothing, and the
+// page's own world has no way to say it.
+TEST_F(WebKitWebViewPortTest, EditingBeginsWhenTheFocusFirstEntersText) {
+  int began = 0;
+  int finished = 0;
+  WebViewEvents events;
+  events.onEditingBegan = [&] { ++began; };
+  events.onLoadFinished = [&] { ++finished; };
+  port->setEvents(std::move(events));
+  gtk_widget_grab_focus(GTK_WIDGET(port->webKitView()));
+  port->load("data:text/html,<button id=b>b</button><input id=a><textarea id=t></textarea>"
+             "<script>b.focus(); try { window.webkit.messageHandlers.tilewickEditing"
+             ".postMessage(true); } catch (e) {}</script>", 20);
+  ASSERT_TRUE(runUntil([&] { return finished > 0; }));
+  runUntil([] { return false; }, 300);
+  EXPECT_EQ(began, 0) << "a button is not text, and the page cannot post for the client";
+
+  port->evaluateScript("a.focus(); b.focus(); t.focus(); a.focus();");
+  ASSERT_TRUE(runUntil([&] { return began > 0; }, 5000));
+  runUntil([] { return false; }, 300);
+  EXPECT_EQ(began, 1);
+}
+
 // The engine is asked in a world of the client's own: a page cannot pretend to have WebRTC.
 TEST_F(WebKitWebViewPortTest, TheEngineProbeIgnoresWhatThePageDefines) {
   std::optional<EngineFeatures> answers[2];

@@ -5,6 +5,8 @@
 #include "platform/gtk/JavaScriptValueConversion.h"
 #include "platform/gtk/WebKitDownloadPort.h"
 
+#include <enchant.h>
+
 #include <cmath>
 #include <utility>
 #include <string>
@@ -86,6 +88,30 @@ NavigationType navigationType(WebKitNavigationType type) {
   }
 }
 
+// Scripts of the client's own run in a world of their own, so the page's globals are neither
+// seen nor touched, and a page cannot pose as them.
+constexpr const char* kClientWorld = "tilewick";
+
+// Says once per document when the focus first enters something the member can type text into.
+constexpr const char* kEditingMessageHandler = "tilewickEditing";
+constexpr const char* kEditingWatchScript =
+    "(() => {\n"
+    "  const textTypes = ['text', 'search', 'email', 'url', 'tel', 'password'];\n"
+    "  const editable = (element) => element instanceof Element &&\n"
+    "      (element.isContentEditable || element.localName === 'textarea' ||\n"
+    "       (element.localName === 'input' && textTypes.includes(element.type)));\n"
+    "  const watch = (event) => {\n"
+    "    if (!editable(event.target)) return;\n"
+    "    document.removeEventListener('focusin', watch, true);\n"
+    "    window.webkit.messageHandlers.tilewickEditing.postMessage(true);\n"
+    "  };\n"
+    "  document.addEventListener('focusin', watch, true);\n"
+    "})();";
+
+struct EnchantBrokerDeleter {
+  void operator()(EnchantBroker* broker) const { enchant_broker_free(broker); }
+};
+
 std::optional<std::string> requestUri(WebKitNavigationAction* action) {
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
@@ -143,6 +169,7 @@ void WebKitWebViewPort::buildWebView(const WebViewConfiguration& configuration) 
   webkit_user_script_unref(script);
   webkit_user_content_manager_register_script_message_handler(
       userContent_.get(), configuration.messageHandlerName.c_str());
+  watchForEditing();
 
   // The engine's own default ("autoplay without sound") would override the gesture setting
   // below and refuse a campus sound that starts by itself.
@@ -630,7 +657,6 @@ constexpr const char* kCanvasRepaintScript =
     "})();";
 
 constexpr const char* kEngineProbeScript = "typeof RTCPeerConnection === 'function'";
-constexpr const char* kClientWorld = "tilewick";
 
 }  // namespace
 
@@ -733,6 +759,37 @@ gboolean WebKitWebViewPort::handleDecideDestination(WebKitDownload* download,
   port.events_.onDownloadRequested(std::make_shared<WebKitDownloadPort>(
       download, suggestedFileName ? suggestedFileName : "", port.committedUri_));
   return TRUE;
+}
+
+void WebKitWebViewPort::watchForEditing() {
+  WebKitUserScript* script = webkit_user_script_new_for_world(
+      kEditingWatchScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kClientWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(userContent_.get(), script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler_in_world(
+      userContent_.get(), kEditingMessageHandler, kClientWorld);
+  std::string signal = std::string("script-message-received::") + kEditingMessageHandler;
+  connections_.push_back(
+      connectSignal(userContent_.get(), signal.c_str(), handleEditingMessage, this));
+}
+
+void WebKitWebViewPort::handleEditingMessage(WebKitUserContentManager*, WebKitJavascriptResult*,
+                                             gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  if (port.events_.onEditingBegan) port.events_.onEditingBegan();
+}
+
+// Asks the same dictionary providers the engine uses, without loading a dictionary.
+std::vector<std::string> WebKitWebViewPort::spellCheckingDictionaries(
+    const std::vector<std::string>& languages) {
+  std::vector<std::string> found;
+  std::unique_ptr<EnchantBroker, EnchantBrokerDeleter> broker(enchant_broker_init());
+  if (!broker) return found;
+  for (const std::string& language : languages) {
+    if (enchant_broker_dict_exists(broker.get(), language.c_str())) found.push_back(language);
+  }
+  return found;
 }
 
 std::vector<std::string> WebKitWebViewPort::setSpellCheckingLanguages(

@@ -42,6 +42,8 @@ class WebKitWebViewPort : public WebView {
   void setNotificationOrigins(const std::vector<std::string>& origins) override;
   void notificationClicked(std::uint64_t id) override;
   void closeNotification(std::uint64_t id) override;
+  std::vector<std::string> spellCheckingDictionaries(
+      const std::vector<std::string>& languages) override;
   std::vector<std::string> setSpellCheckingLanguages(
       const std::vector<std::string>& languages) override;
   void probeEngineFeatures(std::function<void(std::optional<EngineFeatures>)> done) override;
@@ -56,6 +58,7 @@ class WebKitWebViewPort : public WebView {
   void buildErrorOverlay(const WebViewConfiguration& configuration);
   void connectSignals();
   void connectWebAppSignals();
+  void watchForEditing();
   void applyNotificationOrigins();
   gboolean answerNotificationPermission(WebKitPermissionRequest* request);
   void connectFaultSignals();
@@ -74,6 +77,8 @@ class WebKitWebViewPort : public WebView {
   static gboolean handleScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
   static void handleScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                   gpointer self);
+  static void handleEditingMessage(WebKitUserContentManager*, WebKitJavascriptResult*,
+                                   gpointer self);
   static void handleRetryClicked(GtkButton*, gpointer self);
   static gboolean handleButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean handleButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self);
