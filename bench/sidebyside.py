@@ -209,13 +209,17 @@ class Chromium(Host):
 class BareHost(Host):
     name = "bare"
 
-    def __init__(self, url, build_dir):
+    def __init__(self, url, build_dir, calls=False):
         super().__init__(url)
         self.executable = os.path.join(build_dir, "bench", "tilewick-bare-host")
+        self.extra = ["--call-every-second"] if calls else []
+        if calls:
+            self.name = "bare+calls"
 
     def start(self):
-        self.process = subprocess.Popen([self.executable, self.url, str(WIDTH), str(HEIGHT)],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.process = subprocess.Popen(
+            [self.executable, self.url, str(WIDTH), str(HEIGHT)] + self.extra,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def find_window(self):
         self.window = find_window(self.process.pid)
@@ -329,15 +333,15 @@ def ratio(a, b):
 
 
 def report(results, hosts, pages, options):
-    columns = hosts + ["÷ chromium", "÷ bare"]
+    references = ["chromium", "bare"] + (["bare+calls"] if "bare+calls" in hosts else [])
+    columns = hosts + ["÷ " + name for name in references]
     lines = ["| page | figure | " + " | ".join(columns) + " |",
              "|---|---|" + "---|" * len(columns)]
 
     def row(page, label, pick, unit=""):
         values = {h: median([pick(r) for r in results.get((h, page), [])]) for h in hosts}
         cells = [text(values[h], unit) for h in hosts]
-        cells += [ratio(values.get("tilewick"), values.get("chromium")),
-                  ratio(values.get("tilewick"), values.get("bare"))]
+        cells += [ratio(values.get("tilewick"), values.get(name)) for name in references]
         lines.append("| %s | %s | %s |" % (page, label, " | ".join(cells)))
 
     def state(name, key):
@@ -372,7 +376,9 @@ def main():
     parser.add_argument("--settle", type=float, default=2, help="seconds before measuring")
     parser.add_argument("--pages", default=",".join(PAGES))
     parser.add_argument("--states", default=",".join(STATES))
-    parser.add_argument("--hosts", default="tilewick,chromium,bare")
+    parser.add_argument("--hosts", default="tilewick,chromium,bare",
+                        help="of tilewick, chromium, bare and bare+calls (the bare host handing "
+                             "the page one tiny script call a second, the client's rhythm)")
     parser.add_argument("--variant", action="append", default=[],
                         help="NAME=VARIABLE=VALUE[,VARIABLE=VALUE]: the client once more with "
                              "that environment (names beginning with Tilewick. are settings)")
@@ -393,6 +399,8 @@ def main():
             makers[name] = Chromium
         elif name == "bare":
             makers[name] = lambda url: BareHost(url, build_dir)
+        elif name == "bare+calls":
+            makers[name] = lambda url: BareHost(url, build_dir, calls=True)
     for variant in options.variant:
         name, assignments = variant.split("=", 1)
         environment = dict(pair.split("=", 1) for pair in assignments.split(","))
