@@ -119,10 +119,11 @@ void AppDelegate::applicationWillFinishLaunching() {
 void AppDelegate::applicationDidFinishLaunching() {
   TILEWICK_ASSERT_MAIN_THREAD(platform_.scheduler());
   setupMainMenu();
-  setupStatusBarItem();
   windowController_ = std::make_unique<CampusWindowController>(platform_, config_);
   connectSwitchServerButton();
   windowController_->showWindow();
+  // After the page has been asked for: the tray (the icon theme, the panel's bus) can wait.
+  setupStatusBarItem();
   platform_.application().activate();
 }
 
