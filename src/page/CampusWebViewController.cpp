@@ -6,10 +6,25 @@
 #include "platform/UnicodeText.h"
 
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 namespace tilewick {
 namespace {
+
+// The address's scheme in lower case ("" without one).
+std::string schemeOf(const Url& url) { return url.scheme() ? asciiLowercase(*url.scheme()) : ""; }
+
+bool isWebAddress(const Url& url) {
+  const std::string scheme = schemeOf(url);
+  return scheme == "http" || scheme == "https";
+}
+
+// The last part of a path: the file's own name.
+std::string_view fileNameOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
 
 std::string boolText(bool value) { return value ? "true" : "false"; }
 
@@ -32,9 +47,8 @@ double boundedThresholdSeconds(double minutes, double lowerSec, double upperSec)
 
 bool isBrowserAddress(const std::string& url) {
   auto parsed = Url::parse(url);
-  if (!parsed || !parsed->scheme()) return false;
-  const std::string scheme = asciiLowercase(*parsed->scheme());
-  return scheme == "http" || scheme == "https" || scheme == "mailto";
+  if (!parsed) return false;
+  return isWebAddress(*parsed) || schemeOf(*parsed) == "mailto";
 }
 
 const char* const kWebProcessDiedText = "页面进程接连意外退出（可能是内存不足），已停止自动重新载入。";
@@ -60,9 +74,7 @@ std::string loadFailureText(const LoadFailure& failure) {
 
 std::string pngSavePath(const std::string& chosenPath) {
   constexpr std::string_view suffix = ".png";
-  const std::string_view path = chosenPath;
-  const std::size_t slash = path.rfind('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::string_view name = fileNameOf(chosenPath);
   if (name.size() > suffix.size() &&
       asciiLowercase(std::string(name.substr(name.size() - suffix.size()))) == suffix) {
     return chosenPath;
@@ -184,8 +196,7 @@ void CampusWebViewController::reloadCampus() {
 Url CampusWebViewController::reloadTarget() const {
   if (auto current = webView_ ? webView_->currentUrl() : std::nullopt) {
     auto url = Url::parse(*current);
-    const std::string scheme = url && url->scheme() ? asciiLowercase(*url->scheme()) : "";
-    if (scheme == "http" || scheme == "https") return *url;
+    if (url && isWebAddress(*url)) return *url;
   }
   if (lastLoadedURL_) return *lastLoadedURL_;
   return config_.buildCampusURL();
@@ -426,9 +437,7 @@ bool CampusWebViewController::isAcceptableServerText(const std::string& text) {
   // An empty text goes back to the default server.
   if (trimmed.empty()) return true;
   auto url = Url::parse(trimmed);
-  if (!url || !url->scheme() || !url->host() || url->host()->empty()) return false;
-  const std::string scheme = asciiLowercase(*url->scheme());
-  return scheme == "http" || scheme == "https";
+  return url && url->host() && !url->host()->empty() && isWebAddress(*url);
 }
 
 void CampusWebViewController::applyNativePrefsPatch(const JsonValue& patch) {
@@ -557,8 +566,7 @@ void CampusWebViewController::finishSaveImage(const std::string& chosenPath,
   const std::string path = pngSavePath(chosenPath);
   FileSystem& files = platform_.fileSystem();
   if (path != chosenPath && files.fileExists(path)) {
-    const std::size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string name(fileNameOf(path));
     AlertDescription alert;
     alert.title = kScriptDialogTitle;
     alert.messageText = "“" + name + "”已存在。要替换它吗？";

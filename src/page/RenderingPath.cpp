@@ -5,23 +5,29 @@
 #include <cstdlib>
 
 namespace tilewick {
+namespace {
+
+// The path a value of the variable names, if it names one.
+std::optional<RenderingPath> forcedRenderingPath(const std::optional<std::string>& forced) {
+  if (!forced) return std::nullopt;
+  const std::string value = asciiLowercase(trimWhitespaceAndNewlines(*forced));
+  if (value == "gpu") return RenderingPath{true};
+  if (value == "cpu") return RenderingPath{false};
+  return std::nullopt;
+}
+
+}  // namespace
 
 RenderingPath chooseRenderingPath(GraphicsDriver driver, const std::optional<std::string>& forced) {
-  if (forced) {
-    const std::string value = asciiLowercase(trimWhitespaceAndNewlines(*forced));
-    if (value == "gpu") return RenderingPath{true};
-    if (value == "cpu") return RenderingPath{false};
-  }
+  if (auto path = forcedRenderingPath(forced)) return *path;
   return RenderingPath{driver == GraphicsDriver::Hardware};
 }
 
 // Only a variable that names a path is followed; the graphics stack is not asked then.
 RenderingPath renderingPathFromEnvironment(GraphicsStack& graphics) {
-  std::optional<std::string> forced;
-  if (const char* value = std::getenv(kRenderingVariable)) forced = value;
-  if (forced) {
-    RenderingPath chosen = chooseRenderingPath(GraphicsDriver::Software, forced);
-    if (chosen == chooseRenderingPath(GraphicsDriver::Hardware, forced)) return chosen;
+  const char* value = std::getenv(kRenderingVariable);
+  if (auto path = forcedRenderingPath(value ? std::optional<std::string>(value) : std::nullopt)) {
+    return *path;
   }
   return chooseRenderingPath(graphics.openGLDriver(), std::nullopt);
 }

@@ -10,6 +10,7 @@ import unittest
 
 from harness import (BUILD_DIR, CampusServer, Client, ClientTestCase, answer_save_dialog, run,
                      wait_until)
+from proctree import command_name, tree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BRIDGE_SITE = os.path.join(HERE, "bridge_site")
@@ -20,35 +21,9 @@ DEFAULT_PORT = 47814
 FALLBACK_PORT = 47815
 
 
-def descendants(pid):
-    """Every process below pid, as {pid: command name}, read from /proc."""
-    children = {}
-    names = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as stat:
-                text = stat.read()
-        except OSError:
-            continue
-        # "pid (name) state ppid ...": the name may hold blanks and parentheses.
-        name = text[text.index("(") + 1:text.rindex(")")]
-        parent = int(text[text.rindex(")") + 2:].split()[1])
-        children.setdefault(parent, []).append(int(entry))
-        names[int(entry)] = name
-    found = {}
-    pending = [pid]
-    while pending:
-        for child in children.get(pending.pop(), []):
-            found[child] = names[child]
-            pending.append(child)
-    return found
-
-
 def web_processes(client):
-    return [pid for pid, name in descendants(client.process.pid).items()
-            if name.startswith("WebKitWebProces")]
+    return [pid for pid in tree(client.process.pid)[1:]
+            if command_name(pid).startswith("WebKitWebProces")]
 
 
 def other_windows(client, main_window):

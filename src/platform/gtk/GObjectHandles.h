@@ -49,6 +49,11 @@ struct GVariantDeleter {
 };
 using GVariantPtr = std::unique_ptr<GVariant, GVariantDeleter>;
 
+struct GDirDeleter {
+  void operator()(GDir* directory) const { g_dir_close(directory); }
+};
+using GDirPtr = std::unique_ptr<GDir, GDirDeleter>;
+
 struct GErrorDeleter {
   void operator()(GError* error) const { g_error_free(error); }
 };

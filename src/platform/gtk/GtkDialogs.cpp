@@ -28,11 +28,13 @@ struct GtkDialogs::PendingSave {
 
 GtkDialogs::GtkDialogs(GtkApplication* application) : application_(application) {}
 
-GtkDialogs::~GtkDialogs() {
-  for (auto& pending : pendingSaves_) {
-    pending->response.disconnect();
-    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(pending->chooser.get()));
-  }
+GtkDialogs::~GtkDialogs() { closeSaveDialog(); }
+
+void GtkDialogs::closeSaveDialog() {
+  std::unique_ptr<PendingSave> pending = std::move(pendingSave_);
+  if (!pending) return;
+  pending->response.disconnect();
+  gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(pending->chooser.get()));
 }
 
 GtkWindow* GtkDialogs::parentWindow() const {
@@ -125,7 +127,7 @@ void GtkDialogs::addSaveFilter(GtkFileChooser* chooser, const SaveDialogDescript
 
 void GtkDialogs::runSaveDialog(const SaveDialogDescription& description,
                                std::function<void(const std::optional<std::string>& path)> done) {
-  if (!pendingSaves_.empty()) {
+  if (pendingSave_) {
     if (done) done(std::nullopt);
     return;
   }
@@ -142,12 +144,12 @@ void GtkDialogs::runSaveDialog(const SaveDialogDescription& description,
   gtk_file_chooser_set_current_name(fileChooser, description.suggestedName.c_str());
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser.get()), TRUE);
 
-  auto pending = std::make_unique<PendingSave>();
-  pending->owner = this;
-  pending->chooser = chooser;
-  pending->done = std::move(done);
-  pending->response = connectSignal(chooser.get(), "response", handleSaveResponse, pending.get());
-  pendingSaves_.push_back(std::move(pending));
+  pendingSave_ = std::make_unique<PendingSave>();
+  pendingSave_->owner = this;
+  pendingSave_->chooser = chooser;
+  pendingSave_->done = std::move(done);
+  pendingSave_->response =
+      connectSignal(chooser.get(), "response", handleSaveResponse, pendingSave_.get());
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser.get()));
 }
 
@@ -161,15 +163,7 @@ void GtkDialogs::handleSaveResponse(GtkNativeDialog* dialog, gint response, gpoi
   }
   auto done = std::move(pending->done);
   // Release the dialog before the answer runs: the answer may open the next one.
-  for (auto it = owner.pendingSaves_.begin(); it != owner.pendingSaves_.end(); ++it) {
-    if (it->get() == pending) {
-      std::unique_ptr<PendingSave> finished = std::move(*it);
-      owner.pendingSaves_.erase(it);
-      finished->response.disconnect();
-      gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(finished->chooser.get()));
-      break;
-    }
-  }
+  owner.closeSaveDialog();
   if (done) done(path);
 }
 

@@ -5,7 +5,6 @@
 
 #include <gtk/gtk.h>
 
-#include <list>
 #include <memory>
 
 namespace tilewick {
@@ -25,10 +24,12 @@ class GtkDialogs : public Dialogs {
   struct PendingSave;
   GtkWindow* parentWindow() const;
   static void handleSaveResponse(GtkNativeDialog* dialog, gint response, gpointer data);
+  void closeSaveDialog();
   static void addSaveFilter(GtkFileChooser* chooser, const SaveDialogDescription& description);
 
   GtkApplication* application_;
-  std::list<std::unique_ptr<PendingSave>> pendingSaves_;
+  // The one save dialog open, if any.
+  std::unique_ptr<PendingSave> pendingSave_;
 };
 
 }  // namespace tilewick

@@ -25,9 +25,8 @@ bool isVirtualRenderDriver(const std::string& driver) {
 // The kernel driver of each render node (/dev/dri/renderD128 -> i915, amdgpu, ...).
 std::vector<std::string> renderNodeDrivers() {
   std::vector<std::string> drivers;
-  GDir* raw = g_dir_open("/sys/class/drm", 0, nullptr);
-  if (!raw) return drivers;
-  std::unique_ptr<GDir, void (*)(GDir*)> directory(raw, g_dir_close);
+  GDirPtr directory(g_dir_open("/sys/class/drm", 0, nullptr));
+  if (!directory) return drivers;
   while (const gchar* name = g_dir_read_name(directory.get())) {
     if (!g_str_has_prefix(name, "renderD")) continue;
     GCharPtr link(g_build_filename("/sys/class/drm", name, "device", "driver", nullptr));

@@ -18,10 +18,6 @@ bool isMissingFile(const GError* error) {
   return error->domain == G_FILE_ERROR && error->code == G_FILE_ERROR_NOENT;
 }
 
-struct DirDeleter {
-  void operator()(GDir* dir) const { g_dir_close(dir); }
-};
-
 // GLib's atomic save writes "<name>.XXXXXX" beside the file and renames it into place.
 bool isSaveTemporaryOf(const std::string& entry, const std::string& fileName) {
   constexpr std::size_t kRandomPart = 6;
@@ -169,7 +165,7 @@ void KeyFileSettingsStore::removeStaleTemporaryFiles() const {
   const std::string file = target.value_or(path_);
   const std::string folder = folderOf(file);
   GCharPtr baseName(g_path_get_basename(file.c_str()));
-  std::unique_ptr<GDir, DirDeleter> dir(g_dir_open(folder.c_str(), 0, nullptr));
+  GDirPtr dir(g_dir_open(folder.c_str(), 0, nullptr));
   if (!dir) return;
   const gint64 now = g_get_real_time() / G_USEC_PER_SEC;
   while (const gchar* entry = g_dir_read_name(dir.get())) {

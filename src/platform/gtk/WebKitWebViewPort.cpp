@@ -753,8 +753,7 @@ void WebKitWebViewPort::handleDownloadStarted(WebKitWebContext*, WebKitDownload*
 gboolean WebKitWebViewPort::handleDecideDestination(WebKitDownload* download,
                                                     gchar* suggestedFileName, gpointer self) {
   auto& port = *static_cast<WebKitWebViewPort*>(self);
-  auto pending = port.pendingDownloads_.find(download);
-  if (pending != port.pendingDownloads_.end()) port.pendingDownloads_.erase(pending);
+  port.pendingDownloads_.erase(download);
   if (!port.events_.onDownloadRequested) return FALSE;
   port.events_.onDownloadRequested(std::make_shared<WebKitDownloadPort>(
       download, suggestedFileName ? suggestedFileName : "", port.committedUri_));

@@ -1,4 +1,7 @@
-"""A process and everything it started, read from /proc: CPU time and proportional memory."""
+"""A process and everything it started, read from /proc: names, CPU time and proportional memory.
+
+Shared by the end-to-end tests and the benchmarks under bench/.
+"""
 
 import os
 
@@ -32,6 +35,15 @@ def tree(pid, table=None):
         found.append(current)
         pending.extend(children.get(current, []))
     return found
+
+
+def command_name(pid):
+    """The process's command name as the kernel keeps it (at most 15 characters)."""
+    try:
+        with open("/proc/%d/comm" % pid) as comm:
+            return comm.read().strip()
+    except OSError:
+        return ""
 
 
 def cpu_seconds(pid):
