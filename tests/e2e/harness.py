@@ -50,16 +50,30 @@ class CampusServer:
         self.folder = tempfile.mkdtemp(prefix="tilewick-campus-")
         self.log_path = os.path.join(self.folder, "server.log")
         extra = (["--root", root] if root else []) + list(options)
-        self.process = subprocess.Popen([SERVER, "--port", str(port), "--log", self.log_path] + extra,
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        line = self.process.stdout.readline().strip()
-        self.process.stdout.close()
-        match = re.match(r"listening (http://\S+)", line)
-        if not match:
+        command = [SERVER, "--port", str(port), "--log", self.log_path] + extra
+        # A fixed port may still be held for a moment by the previous test's server.
+        for _ in range(10):
+            url, complaint = self._listen(command)
+            if url or port == 0:
+                break
+            time.sleep(0.5)
+        if not url:
             self.stop()
-            raise RuntimeError("campus server did not start: " + line)
-        self.url = match.group(1).rstrip("/")
+            raise RuntimeError("campus server did not start: " + complaint)
+        self.url = url.rstrip("/")
         self.port = int(self.url.rsplit(":", 1)[1])
+
+    def _listen(self, command):
+        with tempfile.TemporaryFile(mode="w+") as errors:
+            self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=errors, text=True)
+            line = self.process.stdout.readline().strip()
+            self.process.stdout.close()
+            match = re.match(r"listening (http://\S+)", line)
+            if match:
+                return match.group(1), ""
+            self.process.wait(timeout=5)
+            errors.seek(0)
+            return None, line or errors.read().strip()
 
     def entries(self):
         if not os.path.exists(self.log_path):

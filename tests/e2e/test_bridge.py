@@ -16,7 +16,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 BRIDGE_SITE = os.path.join(HERE, "bridge_site")
 FALLBACK_CLIENT = os.path.join(BUILD_DIR, "tests", "tilewick-fallback-test")
 # Where the fallback test build looks for its fallback campus server (tests/CMakeLists.txt).
-FALLBACK_PORT = 47813
+FALLBACK_PORT = 27813
 AUTOSTART_NAME = "app.tilewick.Tilewick.desktop"
 PNG = base64.b64decode("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==")
 PREF_KEYS = {"launchAtLogin", "startupMode", "lastMiniPinned", "miniOpacity", "activityMonitorEnabled",

@@ -17,8 +17,8 @@ BRIDGE_SITE = os.path.join(HERE, "bridge_site")
 PNG = base64.b64decode("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==")
 # A build whose default and fallback campus servers share a host (tests/CMakeLists.txt).
 SAME_HOST_CLIENT = os.path.join(BUILD_DIR, "tests", "tilewick-same-host-test")
-DEFAULT_PORT = 47814
-FALLBACK_PORT = 47815
+DEFAULT_PORT = 27814
+FALLBACK_PORT = 27815
 
 
 def web_processes(client):

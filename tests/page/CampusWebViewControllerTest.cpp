@@ -300,7 +300,7 @@ TEST_F(PageFaultTest, ACutOffAnswerTakesTheFailedLoadPath) {
 
 TEST(PageFaultSameHostTest, TheFallbackIsTriedOncePerLoadWhateverTheHosts) {
   FakePlatform platform;
-  AppConfig config{platform.settings, {"http://127.0.0.1:47814", "http://127.0.0.1:47815"}};
+  AppConfig config{platform.settings, {"http://127.0.0.1:27814", "http://127.0.0.1:27815"}};
   CampusWebViewController host{platform, config};
   host.loadView();
   host.viewDidLoad();
@@ -308,16 +308,16 @@ TEST(PageFaultSameHostTest, TheFallbackIsTriedOncePerLoadWhateverTheHosts) {
   for (int failure = 0; failure < 5; ++failure) {
     view.events.onProvisionalLoadFailed(LoadFailure{1, "", LoadFailureKind::CannotConnect});
   }
-  EXPECT_EQ(view.loads, (std::vector<std::string>{"http://127.0.0.1:47814?room=main",
-                                                  "http://127.0.0.1:47815?room=main"}));
+  EXPECT_EQ(view.loads, (std::vector<std::string>{"http://127.0.0.1:27814?room=main",
+                                                  "http://127.0.0.1:27815?room=main"}));
   EXPECT_TRUE(view.errorOverlayVisible);
 
   // Both down, then the default server comes back: the retry asks it first.
-  view.current = "http://127.0.0.1:47815?room=main";
+  view.current = "http://127.0.0.1:27815?room=main";
   view.events.onRetryTapped();
-  EXPECT_EQ(view.loads.back(), "http://127.0.0.1:47814?room=main");
+  EXPECT_EQ(view.loads.back(), "http://127.0.0.1:27814?room=main");
   view.events.onProvisionalLoadFailed(LoadFailure{1, "", LoadFailureKind::CannotConnect});
-  EXPECT_EQ(view.loads.back(), "http://127.0.0.1:47815?room=main") << "then the fallback once more";
+  EXPECT_EQ(view.loads.back(), "http://127.0.0.1:27815?room=main") << "then the fallback once more";
   view.events.onProvisionalLoadFailed(LoadFailure{1, "", LoadFailureKind::CannotConnect});
   EXPECT_EQ(view.loads.size(), 4u);
 }
