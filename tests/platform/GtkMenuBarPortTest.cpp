@@ -1,9 +1,9 @@
 #include "platform/gtk/GtkEditingTarget.h"
 #include "platform/gtk/GtkMenuBarPort.h"
+#include "TestApplication.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <set>
 
 namespace tilewick {
@@ -48,23 +48,8 @@ TEST(GtkMenuBarPortTest, AcceleratorTextsParse) {
 
 class GtkMenuBarPortWithApplication : public ::testing::Test {
  protected:
-  // One registered application for all tests: its objects stay exported on the session bus
-  // for as long as the process runs.
-  static GtkApplication* sharedApplication() {
-    static GObjectRef<GtkApplication> application = []() -> GObjectRef<GtkApplication> {
-      const char* display = std::getenv("DISPLAY");
-      if (!display || !*display || !gtk_init_check(nullptr, nullptr)) return {};
-      auto created = GObjectRef<GtkApplication>::adopt(
-          gtk_application_new("app.tilewick.MenuBarTest", G_APPLICATION_NON_UNIQUE));
-      // Registering runs startup, after which GTK accepts application windows and actions.
-      if (!g_application_register(G_APPLICATION(created.get()), nullptr, nullptr)) return {};
-      return created;
-    }();
-    return application.get();
-  }
-
   void SetUp() override {
-    application_ = sharedApplication();
+    application_ = sharedTestApplication();
     if (!application_) GTEST_SKIP() << "needs an X display and a session bus";
     port_ = std::make_unique<GtkMenuBarPort>(application_);
   }

@@ -1,9 +1,9 @@
 #include "platform/gtk/GtkWindowPort.h"
+#include "TestApplication.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <cstdlib>
 #include <memory>
 #include <ostream>
 
@@ -21,11 +21,9 @@ namespace {
 class GtkWindowPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display || !gtk_init_check(nullptr, nullptr)) {
-      GTEST_SKIP() << "needs an X display with a window manager";
-    }
-    window_ = std::make_unique<GtkWindowPort>(sharedApplication());
+    GtkApplication* application = sharedTestApplication();
+    if (!application) GTEST_SKIP() << "needs an X display with a window manager and a session bus";
+    window_ = std::make_unique<GtkWindowPort>(application);
     window_->setMinimumSize(200, 150);
   }
 
@@ -42,16 +40,6 @@ class GtkWindowPortTest : public ::testing::Test {
   void runFor(double seconds) {
     const gint64 until = g_get_monotonic_time() + static_cast<gint64>(seconds * G_USEC_PER_SEC);
     while (g_get_monotonic_time() < until) g_main_context_iteration(nullptr, FALSE);
-  }
-
-  // One registered application for every test: GTK starts an application only once.
-  static GtkApplication* sharedApplication() {
-    static GtkApplication* const application = [] {
-      GtkApplication* created = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
-      g_application_register(G_APPLICATION(created), nullptr, nullptr);
-      return created;
-    }();
-    return application;
   }
 
   std::unique_ptr<GtkWindowPort> window_;
