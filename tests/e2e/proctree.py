@@ -8,6 +8,16 @@ import os
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
+def _stat_fields(pid):
+    """The fields of /proc/PID/stat after the command name, which may hold blanks and ')'."""
+    with open("/proc/%s/stat" % pid) as stat:
+        return stat.read().rsplit(")", 1)[1].split()
+
+
+def _cpu_of(fields):
+    return (int(fields[11]) + int(fields[12])) / TICKS  # utime + stime
+
+
 def process_table():
     """Every process's parent and CPU seconds (user and system), by pid."""
     table = {}
@@ -15,11 +25,10 @@ def process_table():
         if not entry.isdigit():
             continue
         try:
-            with open("/proc/%s/stat" % entry) as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
+            fields = _stat_fields(entry)
         except OSError:
             continue
-        table[int(entry)] = (int(fields[1]), (int(fields[11]) + int(fields[12])) / TICKS)
+        table[int(entry)] = (int(fields[1]), _cpu_of(fields))
     return table
 
 
@@ -47,9 +56,7 @@ def command_name(pid):
 
 
 def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
+    return _cpu_of(_stat_fields(pid))
 
 
 def tree_cpu_seconds(pid):

@@ -9,8 +9,9 @@
 namespace tilewick {
 
 // The one registered application of the port tests, or null without an X display or a session
-// bus. GIO registers one application object per process on the bus, so every test that needs
-// application windows or actions shares this one; it stays exported until the process ends.
+// bus. GIO refuses a second registered application in the same process, so every test that
+// needs application windows or actions shares this one; it stays exported until the process
+// ends.
 inline GtkApplication* sharedTestApplication() {
   static GObjectRef<GtkApplication> application = []() -> GObjectRef<GtkApplication> {
     const char* display = std::getenv("DISPLAY");

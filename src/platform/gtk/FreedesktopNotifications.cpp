@@ -15,7 +15,6 @@ constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr const char* kDefaultAction = "default";
 constexpr const char* kDefaultActionLabel = "打开";
 
-
 }  // namespace
 
 struct FreedesktopNotifications::NotifyCall {

@@ -1,6 +1,5 @@
 #include "platform/gtk/GtkApplicationPort.h"
 
-
 #include <glib-unix.h>
 
 #include <csignal>
