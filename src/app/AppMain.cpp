@@ -230,9 +230,8 @@ void AppDelegate::goBeach() { goToMap("beach"); }
 void AppDelegate::goRooftop() { goToMap("rooftop"); }
 
 void AppDelegate::goToMap(const std::string& mapId) {
-  if (!windowController_) return;
-  if (WebView* webView = windowController_->webViewController().webView()) {
-    webView->evaluateScript(PageCommands::mapJumpScript(mapId));
+  if (windowController_) {
+    windowController_->webViewController().sendPageCall(PageCommands::mapJumpScript(mapId));
   }
 }
 
@@ -248,9 +247,8 @@ void AppDelegate::clickPageElement(const std::string& id) {
 }
 
 void AppDelegate::copyInviteLink() {
-  if (!windowController_) return;
-  if (WebView* webView = windowController_->webViewController().webView()) {
-    webView->evaluateScript(PageCommands::kInviteLinkScript);
+  if (windowController_) {
+    windowController_->webViewController().sendPageCall(PageCommands::kInviteLinkScript);
   }
 }
 

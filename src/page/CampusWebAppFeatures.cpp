@@ -5,6 +5,8 @@
 #include "platform/Url.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
 #include <utility>
 
 namespace tilewick {
@@ -14,6 +16,30 @@ const char* const kDownloadDialogTitle = "存储下载的文件";
 const char* const kDownloadFailedTitle = "下载失败";
 const char* const kDownloadNotWritten = "无法写入所选的位置。";
 
+constexpr std::string_view kPartialSuffix = ".tilewick-download";
+
+// The longest start of the text within `bytes` that does not end inside a UTF-8 character.
+std::string utf8Prefix(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return std::string(text);
+  std::size_t end = bytes;
+  // A continuation byte (10xxxxxx) belongs to the character that began before it.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return std::string(text.substr(0, end));
+}
+
+std::uint32_t fnv1a(std::string_view text) {
+  std::uint32_t hash = 2166136261u;
+  for (unsigned char byte : text) hash = (hash ^ byte) * 16777619u;
+  return hash;
+}
+
+std::string hexDigits(std::uint32_t value) {
+  constexpr const char* digits = "0123456789abcdef";
+  std::string text(8, '0');
+  for (std::size_t index = text.size(); index-- > 0; value >>= 4) text[index] = digits[value & 0xF];
+  return text;
+}
+
 std::string withoutEncodingAndModifier(const std::string& localeName) {
   return localeName.substr(0, localeName.find_first_of(".@"));
 }
@@ -21,20 +47,6 @@ std::string withoutEncodingAndModifier(const std::string& localeName) {
 std::string languageOf(const std::string& locale) { return locale.substr(0, locale.find('_')); }
 
 }  // namespace
-
-std::vector<std::string> originsOf(const std::vector<std::string>& addresses) {
-  std::vector<std::string> origins;
-  for (const std::string& address : addresses) {
-    auto url = Url::parse(address);
-    if (!url || !url->scheme() || !url->host() || url->host()->empty()) continue;
-    std::string origin = asciiLowercase(*url->scheme()) + "://" + asciiLowercase(*url->host());
-    if (url->port() && !url->port()->empty()) origin += ":" + *url->port();
-    if (std::find(origins.begin(), origins.end(), origin) == origins.end()) {
-      origins.push_back(origin);
-    }
-  }
-  return origins;
-}
 
 std::vector<std::string> spellCheckingLocales(const std::vector<std::string>& localeNames) {
   std::vector<std::string> locales;
@@ -68,11 +80,18 @@ std::string suggestedDownloadFileName(const std::string& suggested) {
   return name;
 }
 
+// A name that fits keeps all of itself in the hidden one. A longer one keeps as much of its
+// start as fits and a mark of the whole name, so two long names that start alike do not share
+// a partial file.
 std::string partialDownloadPath(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return folder + "." + name + ".tilewick-download";
+  const std::string hidden = "." + name + std::string(kPartialSuffix);
+  if (hidden.size() <= kMaximumPartialFileNameBytes) return folder + hidden;
+  const std::string mark = "~" + hexDigits(fnv1a(name));
+  const std::size_t room = kMaximumPartialFileNameBytes - 1 - mark.size() - kPartialSuffix.size();
+  return folder + "." + utf8Prefix(name, room) + mark + std::string(kPartialSuffix);
 }
 
 std::optional<std::string> nativeCapabilitiesPageCall(const NativeCapabilities& capabilities) {
@@ -133,17 +152,14 @@ void CampusWebAppFeatures::startSpellChecking() {
   spellCheckingLanguages_ = webView_.setSpellCheckingLanguages(*spellCheckingLanguages_);
 }
 
-void CampusWebAppFeatures::updateNotificationOrigins(const std::string& loadingUrl) {
-  std::vector<std::string> addresses{config_.serverURL(), config_.defaultServerURL(),
-                                     config_.fallbackServerURL()};
-  if (hooks_.isCampusDocument(loadingUrl)) addresses.push_back(loadingUrl);
-  std::vector<std::string> origins = originsOf(addresses);
+void CampusWebAppFeatures::updateNotificationOrigins() {
+  std::vector<std::string> origins = hooks_.campusOrigins();
   if (origins == notificationOrigins_) return;
   notificationOrigins_ = std::move(origins);
   webView_.setNotificationOrigins(notificationOrigins_);
 }
 
-// The same hosts that may post messages and use the camera; every other page is refused.
+// The same origins that may post messages and use the camera; every other page is refused.
 bool CampusWebAppFeatures::decideNotificationPermission(
     const NotificationPermissionRequest& request) {
   TILEWICK_ASSERT_MAIN_THREAD(platform_.scheduler());
@@ -186,7 +202,8 @@ void CampusWebAppFeatures::handleNotificationDismissed(std::uint64_t id) {
 
 void CampusWebAppFeatures::handleDownloadRequested(const std::shared_ptr<Download>& download) {
   TILEWICK_ASSERT_MAIN_THREAD(platform_.scheduler());
-  if (!hooks_.isCampusDocument(download->documentUrl()) || !hooks_.hostWindow()) {
+  if (!hooks_.isCampusDocument(download->documentUrl()) || !hooks_.hostWindow() ||
+      !saveDialogGate_.mayOpen()) {
     download->cancel();
     return;
   }
@@ -197,8 +214,10 @@ void CampusWebAppFeatures::handleDownloadRequested(const std::shared_ptr<Downloa
   dialog.cancelLabel = "取消";
   dialog.suggestedName = fileName;
   dialog.canCreateFolders = true;
+  saveDialogGate_.opened();
   platform_.dialogs().runSaveDialog(
       dialog, lifetime_.guard([this, download, fileName](const std::optional<std::string>& path) {
+        saveDialogGate_.closed(path.has_value());
         if (path) {
           saveDownload(download, fileName, *path);
         } else {
@@ -257,11 +276,10 @@ void CampusWebAppFeatures::handleEngineFeatures(std::optional<EngineFeatures> fe
   capabilitiesOwed_ = false;
   NativeCapabilities capabilities;
   capabilities.webrtc = features && features->webrtc;
-  const std::optional<std::string> document = webView_.currentUrl();
-  capabilities.notifications = platform_.notifications().isAvailable() && document &&
-                               hooks_.isCampusDocument(*document);
+  // Only a campus document receives the call, so it is the one asked about.
+  capabilities.notifications = platform_.notifications().isAvailable();
   capabilities.spellChecking = spellChecking();
-  if (auto call = nativeCapabilitiesPageCall(capabilities)) webView_.evaluateScript(*call);
+  if (auto call = nativeCapabilitiesPageCall(capabilities)) hooks_.sendPageCall(*call);
 }
 
 }  // namespace tilewick

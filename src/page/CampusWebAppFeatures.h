@@ -1,9 +1,11 @@
 #pragma once
 
+#include "page/SaveDialogGate.h"
 #include "platform/Lifetime.h"
 #include "platform/Platform.h"
 #include "settings/AppConfig.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,8 +22,12 @@ namespace tilewick {
 class CampusWebAppFeatures {
  public:
   struct Hooks {
-    // Whether a document address lies on one of the campus servers.
+    // Whether a document address has a campus origin.
     std::function<bool(const std::string& documentUrl)> isCampusDocument;
+    // The campus origins as they are now ("https://host[:port]").
+    std::function<std::vector<std::string>()> campusOrigins;
+    // Sends a page call, to a campus document only.
+    std::function<void(const std::string& script)> sendPageCall;
     // The window the page is shown in, once there is one.
     std::function<Window*()> hostWindow;
   };
@@ -32,9 +38,9 @@ class CampusWebAppFeatures {
 
   // Adds the handlers of notification, download and permission events to the web view's.
   void addEventHandlers(WebViewEvents& events);
-  // Grants notifications to the campus origins of the current settings and of `loadingUrl`;
-  // called before every campus load, so a changed server is covered from its first script.
-  void updateNotificationOrigins(const std::string& loadingUrl);
+  // Grants notifications to the campus origins of the current settings; called before every
+  // campus load, so a changed server is covered from its first script.
+  void updateNotificationOrigins();
   // Tells the page once per finished load what it may use (window.__onNativeCapabilities).
   void pushNativeCapabilities();
   // The dictionaries take a moment of the UI thread and megabytes for as long as the client
@@ -46,6 +52,9 @@ class CampusWebAppFeatures {
   // user's own where the desktop has their dictionaries, else English.
   bool spellChecking();
   const std::vector<std::string>& spellCheckingLanguages();
+
+  // The save dialogs of downloads and of the page's saved images, which share one rule.
+  SaveDialogGate& saveDialogGate() { return saveDialogGate_; }
 
   static constexpr const char* kApplicationName = "Tilewick";
   static constexpr const char* kApplicationIconName = "app.tilewick.Tilewick";
@@ -66,6 +75,7 @@ class CampusWebAppFeatures {
   AppConfig& config_;
   WebView& webView_;
   Hooks hooks_;
+  SaveDialogGate saveDialogGate_{webView_};
   std::vector<std::string> notificationOrigins_;
   std::optional<std::vector<std::string>> spellCheckingLanguages_;
   bool spellCheckingStarted_ = false;
@@ -77,10 +87,6 @@ class CampusWebAppFeatures {
   Lifetime lifetime_;
 };
 
-// The origins ("scheme://host[:port]") of these addresses, each once, in order; addresses
-// without a scheme or host are left out.
-std::vector<std::string> originsOf(const std::vector<std::string>& addresses);
-
 // The languages to check spelling in for these locale names: encodings and modifiers dropped,
 // "C" and "POSIX" left out, a bare language left out after one of its regional forms, each once.
 std::vector<std::string> spellCheckingLocales(const std::vector<std::string>& localeNames);
@@ -90,8 +96,12 @@ const std::vector<std::string>& englishFallbackLanguages();
 // The file name a save dialog suggests for a download: folders dropped (either slash), and
 // "download" when nothing usable is left.
 std::string suggestedDownloadFileName(const std::string& suggested);
-// Where a download is written until it is complete: a hidden file beside the chosen one.
+// Where a download is written until it is complete: a hidden file beside the chosen one, whose
+// name stays within kMaximumPartialFileNameBytes however long the chosen name is.
 std::string partialDownloadPath(const std::string& path);
+// File systems take names of up to 255 bytes, and the web engine first writes a download under
+// its name with a working suffix of its own (WebKitGTK: ".wkdownload"): room is left for 16.
+inline constexpr std::size_t kMaximumPartialFileNameBytes = 255 - 16;
 
 struct NativeCapabilities {
   bool webrtc = false;

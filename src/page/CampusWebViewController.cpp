@@ -28,14 +28,22 @@ std::string_view fileNameOf(std::string_view path) {
 
 std::string boolText(bool value) { return value ? "true" : "false"; }
 
-// The host of an address in lower case; nothing when it has none.
-std::optional<std::string> hostOf(const std::string& address) {
-  auto url = Url::parse(address);
-  if (!url || !url->host() || url->host()->empty()) return std::nullopt;
-  return asciiLowercase(*url->host());
+// Schemes whose documents the engine makes itself and keeps inside the page (empty frames,
+// inline and generated content).
+bool isInPageScheme(const std::string& scheme) {
+  return scheme == "about" || scheme == "data" || scheme == "blob";
 }
 
 const char* const kScriptDialogTitle = "Tilewick";
+
+// How a dialog of another site introduces itself: by the origin of the frame that asked, or as
+// an embedded page when that frame has no origin of its own (a sandboxed or data: frame).
+void nameForeignDialog(AlertDescription& alert, const std::string& senderOrigin) {
+  const bool opaque = senderOrigin.empty() || senderOrigin == "null";
+  alert.title = opaque ? "嵌入的网页" : senderOrigin;
+  alert.messageText = opaque ? "嵌入的网页显示：" : senderOrigin + " 上的网页显示：";
+  alert.applicationIcon = false;
+}
 
 }  // namespace
 
@@ -45,16 +53,45 @@ double boundedThresholdSeconds(double minutes, double lowerSec, double upperSec)
   return std::fmax(std::fmin(seconds, upperSec), lowerSec);
 }
 
-bool isBrowserAddress(const std::string& url) {
-  auto parsed = Url::parse(url);
-  if (!parsed) return false;
-  return isWebAddress(*parsed) || schemeOf(*parsed) == "mailto";
+const char* const kWebProcessDiedText = "页面进程接连意外退出（可能是内存不足），已停止自动重新载入。";
+
+namespace {
+
+std::string certificateProblemText(CertificateProblem problem) {
+  switch (problem) {
+    case CertificateProblem::UnknownIssuer:
+      return "证书不是由受信任的机构签发的";
+    case CertificateProblem::Expired:
+      return "证书已过期";
+    case CertificateProblem::NotYetValid:
+      return "证书尚未生效";
+    case CertificateProblem::WrongHost:
+      return "证书不属于这个地址";
+    case CertificateProblem::Revoked:
+      return "证书已被吊销";
+    case CertificateProblem::Insecure:
+      return "证书使用了不安全的算法";
+    case CertificateProblem::Other:
+      break;
+  }
+  return "证书无法验证";
 }
 
-const char* const kWebProcessDiedText = "页面进程接连意外退出（可能是内存不足），已停止自动重新载入。";
+// Names the server, so the member knows whose certificate to question.
+std::string certificateRejectedText(const LoadFailure& failure) {
+  const std::optional<Url> url = failure.url ? Url::parse(*failure.url) : std::nullopt;
+  const bool named = url && url->host() && !url->host()->empty();
+  const std::string server = named ? "服务器 " + asciiLowercase(*url->host()) + " " : "服务器";
+  return server + "的安全证书无效：" + certificateProblemText(failure.certificateProblem) +
+         "。连接不安全，已停止载入。";
+}
+
+}  // namespace
 
 std::string loadFailureText(const LoadFailure& failure) {
   switch (failure.kind) {
+    case LoadFailureKind::CertificateRejected:
+      return certificateRejectedText(failure);
     case LoadFailureKind::TimedOut:
       return "连接超时：服务器没有及时回应。";
     case LoadFailureKind::CannotConnect:
@@ -66,6 +103,7 @@ std::string loadFailureText(const LoadFailure& failure) {
     case LoadFailureKind::CutOff:
       return "服务器的回应中途中断，页面没有完整载入。";
     case LoadFailureKind::Cancelled:
+    case LoadFailureKind::BecameDownload:
     case LoadFailureKind::Other:
       break;
   }
@@ -88,6 +126,8 @@ std::string loadingStatusText(const Url& url, const std::string& room) {
 
 CampusWebViewController::CampusWebViewController(Platform& platform, AppConfig& config)
     : platform_(platform), config_(config),
+      externalLinks_(std::make_unique<ExternalLinkOpener>(platform.desktop(), platform.dialogs(),
+                                                          platform.scheduler(), config)),
       activityMonitor_(
           std::make_unique<ActivityMonitor>(platform.scheduler(), platform.presenceProbes())),
       launchAtLogin_(platform.fileSystem(), platform.desktop()) {}
@@ -149,7 +189,7 @@ WebViewEvents CampusWebViewController::makeWebViewEvents() {
     return decideNavigationPolicy(action);
   };
   events.onNewWindowRequested = lifetime_.guard(
-      [this](const std::optional<std::string>& url) { handleNewWindowRequest(url); });
+      [this](const NavigationAction& action) { handleNewWindowRequest(action); });
   events.decideMediaPermission = [this](const MediaPermissionRequest& request) {
     return decideMediaPermission(request);
   };
@@ -177,7 +217,8 @@ void CampusWebViewController::loadCampus(const Url& url) {
   if (url.host() == defaultHost) triedFallbackHost_ = false;
   if (!isOnFallbackServer(url)) replacedByFallback_.reset();
   lastLoadedURL_ = url;
-  if (webAppFeatures_) webAppFeatures_->updateNotificationOrigins(url.toString());
+  campusLoadPending_ = true;
+  if (webAppFeatures_) webAppFeatures_->updateNotificationOrigins();
   webView_->setErrorOverlayVisible(false);
   webView_->setLoadingOverlayOpacity(1.0);
   webView_->setLoadingOverlayVisible(true);
@@ -209,18 +250,18 @@ bool CampusWebViewController::isOnFallbackServer(const Url& url) const {
 }
 
 void CampusWebViewController::clickElementById(const std::string& id) {
-  evaluate("(() => {\n  const el = document.getElementById('" + id +
+  sendPageCall("(() => {\n  const el = document.getElementById('" + id +
            "');\n  if (!el) return;\n  if ('" + id +
            "' !== 'btnBuilderToggle') {\n    window.__closeAllModals?.('" + id +
            "');\n  }\n  el.click();\n})();");
 }
 
 void CampusWebViewController::syncMiniWindowState(bool isMini, bool pinned) {
-  evaluate("window.__setNativeMiniWindow?.(" + boolText(isMini) + ", " + boolText(pinned) + ");");
+  sendPageCall("window.__setNativeMiniWindow?.(" + boolText(isMini) + ", " + boolText(pinned) + ");");
 }
 
 void CampusWebViewController::setFullScreenState(bool full) {
-  evaluate("window.__setMacOSFullScreen && window.__setMacOSFullScreen(" + boolText(full) + ")");
+  sendPageCall("window.__setMacOSFullScreen && window.__setMacOSFullScreen(" + boolText(full) + ")");
 }
 
 // A retry after the fallback server failed as well starts again from the saved server, which
@@ -244,6 +285,12 @@ void CampusWebViewController::createWebAppFeatures() {
   hooks.isCampusDocument = [this](const std::string& documentUrl) {
     return isCampusDocument(documentUrl);
   };
+  hooks.campusOrigins = [this] {
+    std::vector<std::string> origins;
+    for (const WebOrigin& origin : campusOrigins_.origins()) origins.push_back(origin.toString());
+    return origins;
+  };
+  hooks.sendPageCall = [this](const std::string& script) { sendPageCall(script); };
   hooks.hostWindow = [this] { return hostWindow_; };
   webAppFeatures_ =
       std::make_unique<CampusWebAppFeatures>(platform_, config_, *webView_, std::move(hooks));
@@ -253,20 +300,27 @@ void CampusWebViewController::repaintPage() {
   if (webView_) webView_->repaint();
 }
 
-void CampusWebViewController::evaluate(const std::string& script) {
+// Decided when the call is made, against the document shown at that moment; the engine checks
+// the origin again when the script runs, so a navigation in between cannot catch the call.
+void CampusWebViewController::sendPageCall(const std::string& script) {
   if (!webView_) return;
-  webView_->evaluateScript(script);
+  const std::optional<std::string> document = webView_->documentUrl();
+  if (!document) return;
+  const std::optional<WebOrigin> origin = campusOrigins_.campusOriginOf(*document);
+  if (!origin) return;
+  webView_->evaluateScriptInOrigin(script, origin->toString());
 }
 
 // Snapshots before the first finished load are dropped, not queued: the page could not take
 // them yet, and the next one follows within a second.
 void CampusWebViewController::pushNativeActivity(const NativeActivitySnapshot& snapshot) {
   if (!pageReady_ || !webView_) return;
-  if (auto call = nativeActivityPageCall(snapshot)) webView_->evaluateScript(*call);
+  if (auto call = nativeActivityPageCall(snapshot)) sendPageCall(*call);
 }
 
 void CampusWebViewController::handleLoadFinished() {
   pageReady_ = true;
+  campusLoadPending_ = false;
   webView_->setErrorOverlayVisible(false);
   if (hostWindow_) setFullScreenState(hostWindow_->isFullScreen());
   if (onPageFinished) onPageFinished();
@@ -274,10 +328,7 @@ void CampusWebViewController::handleLoadFinished() {
   if (settingsUnsavedMessage_) reportSettingsUnsaved(*settingsUnsavedMessage_);
   startMonitorAfterFirstLoad();
   webView_->fadeOutLoadingOverlay(kOverlayFadeSeconds, lifetime_.guard([this] {
-    platform_.scheduler().post(lifetime_.guard([this] {
-      webView_->setLoadingOverlayVisible(false);
-      webView_->setLoadingSpinnerRunning(false);
-    }));
+    platform_.scheduler().post(lifetime_.guard([this] { hideLoadingOverlay(); }));
   }));
 }
 
@@ -285,13 +336,30 @@ void CampusWebViewController::handleLoadFinished() {
 // half-way is no more usable than one that never came.
 void CampusWebViewController::handleProvisionalLoadFailed(const LoadFailure& failure) {
   if (failure.code == kLoadCancelledCode || failure.kind == LoadFailureKind::Cancelled) return;
-  if (startFallbackLoad()) return;
+  if (failure.kind == LoadFailureKind::BecameDownload) {
+    // The address was a file, not a page: the page that was there stays, uncovered.
+    if (std::exchange(campusLoadPending_, false)) hideLoadingOverlay();
+    return;
+  }
+  if (!isCampusLoadFailure(failure)) return;
+  campusLoadPending_ = false;
+  // A certificate that is not accepted is no outage: another server would not make the
+  // campus any safer, and an https campus must never continue over plain http.
+  if (failure.kind != LoadFailureKind::CertificateRejected && startFallbackLoad()) return;
   showLoadError(loadFailureText(failure));
 }
 
-void CampusWebViewController::showLoadError(const std::string& reason) {
+bool CampusWebViewController::isCampusLoadFailure(const LoadFailure& failure) const {
+  return campusLoadPending_ || !failure.url || isCampusDocument(*failure.url);
+}
+
+void CampusWebViewController::hideLoadingOverlay() {
   webView_->setLoadingOverlayVisible(false);
   webView_->setLoadingSpinnerRunning(false);
+}
+
+void CampusWebViewController::showLoadError(const std::string& reason) {
+  hideLoadingOverlay();
   std::string address = lastLoadedURL_ ? lastLoadedURL_->toString() : config_.serverURL();
   webView_->setErrorMessage(reason + "\n当前地址：" + address);
   webView_->setErrorOverlayVisible(true);
@@ -338,36 +406,43 @@ bool CampusWebViewController::startFallbackLoad() {
   return true;
 }
 
+// Web navigations stay in the page unless the member follows a link out of the campus; a
+// link the parser cannot read is out of it too. Other schemes never load in the view: they
+// belong to other applications, which only a member's own click may start.
 NavigationPolicy CampusWebViewController::decideNavigationPolicy(const NavigationAction& action) {
   if (!action.url) return NavigationPolicy::Allow;
-  if (action.type != NavigationType::LinkActivated) return NavigationPolicy::Allow;
-  auto target = Url::parse(*action.url);
-  if (!target || !target->host()) return NavigationPolicy::Allow;
-  auto server = Url::parse(config_.serverURL());
-  if (!server || !server->host()) return NavigationPolicy::Allow;
-  if (target->host() == server->host()) return NavigationPolicy::Allow;
-  openInBrowser(*action.url);
+  const std::string& url = *action.url;
+  if (isWebLink(url)) {
+    if (action.type != NavigationType::LinkActivated) return NavigationPolicy::Allow;
+    if (isCampusDocument(url)) return NavigationPolicy::Allow;
+    leaveForBrowser(url, action.userGesture);
+    return NavigationPolicy::Cancel;
+  }
+  if (isInPageScheme(linkSchemeOf(url).value_or(""))) return NavigationPolicy::Allow;
+  leaveForApplication(url, action.userGesture && !action.redirect);
   return NavigationPolicy::Cancel;
 }
 
-void CampusWebViewController::handleNewWindowRequest(const std::optional<std::string>& url) {
-  if (url) openInBrowser(*url);
+void CampusWebViewController::leaveForBrowser(const std::string& url, bool userGesture) {
+  externalLinks_->openWebAddress(url, userGesture);
 }
 
-// Only web and mail addresses leave for the user's default handler: a page must not start
-// whatever program claims some other scheme.
-void CampusWebViewController::openInBrowser(const std::string& url) {
-  if (isBrowserAddress(url)) platform_.desktop().openInDefaultHandler(url);
+void CampusWebViewController::leaveForApplication(const std::string& url, bool userGesture) {
+  externalLinks_->openAppLink(url, userGesture);
+}
+
+// No second window ever opens inside the client: its address leaves as a clicked link would.
+void CampusWebViewController::handleNewWindowRequest(const NavigationAction& action) {
+  if (!action.url) return;
+  if (isWebLink(*action.url)) {
+    externalLinks_->openWebAddress(*action.url, action.userGesture);
+    return;
+  }
+  externalLinks_->openAppLink(*action.url, action.userGesture && !action.redirect);
 }
 
 bool CampusWebViewController::isCampusDocument(const std::string& documentUrl) const {
-  auto host = hostOf(documentUrl);
-  if (!host) return false;
-  for (const std::string& server :
-       {config_.serverURL(), config_.defaultServerURL(), config_.fallbackServerURL()}) {
-    if (hostOf(server) == host) return true;
-  }
-  return false;
+  return campusOrigins_.contains(documentUrl);
 }
 
 // Camera and microphone go to the campus only; the desktop's own device prompt still applies.
@@ -376,11 +451,20 @@ bool CampusWebViewController::decideMediaPermission(const MediaPermissionRequest
   return isCampusDocument(request.documentUrl);
 }
 
+// A dialog speaks in the client's name only for the campus's top document (and frames of its
+// origin, which are campus content); any other frame's dialog names that frame's origin, so it
+// cannot ask for a password as the client. A dialog whose asker is unknown is refused without
+// being shown: an alert just returns, confirm answers false, prompt null.
 ScriptDialogAnswer CampusWebViewController::runScriptDialog(const ScriptDialogRequest& request) {
   TILEWICK_ASSERT_MAIN_THREAD(platform_.scheduler());
+  if (!request.senderOrigin) return ScriptDialogAnswer{};
   AlertDescription alert;
-  alert.title = kScriptDialogTitle;
-  alert.messageText = kScriptDialogTitle;
+  if (isCampusTopOrigin(*request.senderOrigin)) {
+    alert.title = kScriptDialogTitle;
+    alert.messageText = kScriptDialogTitle;
+  } else {
+    nameForeignDialog(alert, *request.senderOrigin);
+  }
   alert.informativeText = request.message;
   if (request.kind == ScriptDialogKind::Alert) {
     alert.buttons = {"好"};
@@ -406,6 +490,13 @@ ScriptDialogAnswer CampusWebViewController::runScriptDialog(const ScriptDialogRe
   return answer;
 }
 
+bool CampusWebViewController::isCampusTopOrigin(const std::string& origin) const {
+  const std::optional<std::string> document = webView_ ? webView_->documentUrl() : std::nullopt;
+  if (!document) return false;
+  const std::optional<WebOrigin> campus = campusOrigins_.campusOriginOf(*document);
+  return campus && campus->toString() == origin;
+}
+
 void CampusWebViewController::pushNativePrefs() {
   if (!pageReady_ || !webView_) return;
   JsonValue prefs = JsonValue::object();
@@ -421,14 +512,14 @@ void CampusWebViewController::pushNativePrefs() {
   prefs["appVersion"] = config_.appVersion();
   auto json = toCompactJson(prefs);
   if (!json) return;
-  webView_->evaluateScript("window.__onNativePrefs?.(" + *json + ");");
+  sendPageCall("window.__onNativePrefs?.(" + *json + ");");
 }
 
 void CampusWebViewController::reportSettingsUnsaved(const std::string& message) {
   settingsUnsavedMessage_ = message;
   if (!pageReady_ || !webView_) return;
   auto text = toCompactJson(JsonValue(message));
-  if (text) webView_->evaluateScript("window.__onNativeSettingsUnsaved?.(" + *text + ");");
+  if (text) sendPageCall("window.__onNativeSettingsUnsaved?.(" + *text + ");");
 }
 
 bool CampusWebViewController::isAcceptableServerText(const std::string& text) {
@@ -481,8 +572,9 @@ void CampusWebViewController::applyNativePrefsPatch(const JsonValue& patch) {
 void CampusWebViewController::userContentController(const ScriptMessage& message) {
   TILEWICK_ASSERT_MAIN_THREAD(platform_.scheduler());
   if (message.handlerName != "nativeApp") return;
-  // A page that the campus navigated to elsewhere must not drive the client.
-  if (!isCampusDocument(message.documentUrl)) return;
+  // Only the campus's top document drives the client: the relay that posts lives in the top
+  // frame alone, and both the document it read and the one shown now must be the campus.
+  if (!isCampusDocument(message.senderUrl) || !isCampusDocument(message.documentUrl)) return;
   const JsonValue& body = message.body;
   if (!body.is_object()) return;
   auto type = textMember(body, "type");
@@ -532,11 +624,11 @@ void CampusWebViewController::setActivityThresholds(const JsonValue& body) {
   }
 }
 
-// One save dialog at a time: requests while it is open are dropped, before their image is
-// even decoded.
+// One save dialog at a time, and none right after the member dismissed one (SaveDialogGate):
+// requests it refuses are dropped before their image is even decoded.
 void CampusWebViewController::saveDataURLImage(const std::string& filename,
                                                const std::string& dataUrl) {
-  if (saveDialogOpen_) return;
+  if (!webAppFeatures_ || !webAppFeatures_->saveDialogGate().mayOpen()) return;
   auto bytes = decodeDataUrlBytes(dataUrl, kMaximumSavedImageBytes);
   if (!bytes) return;
   SaveDialogDescription dialog;
@@ -550,11 +642,11 @@ void CampusWebViewController::saveDataURLImage(const std::string& filename,
   dialog.canCreateFolders = true;
   if (!hostWindow_) return;
   // The dialog stays open while further messages are handled; it keeps the bytes meanwhile.
-  saveDialogOpen_ = true;
+  webAppFeatures_->saveDialogGate().opened();
   platform_.dialogs().runSaveDialog(
       dialog, lifetime_.guard([this, bytes = std::move(*bytes)](
                                   const std::optional<std::string>& path) {
-        saveDialogOpen_ = false;
+        webAppFeatures_->saveDialogGate().closed(path.has_value());
         if (path) finishSaveImage(*path, bytes);
       }));
 }

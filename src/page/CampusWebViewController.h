@@ -1,7 +1,9 @@
 #pragma once
 
 #include "activity/ActivityMonitor.h"
+#include "page/CampusOrigins.h"
 #include "page/CampusWebAppFeatures.h"
+#include "page/ExternalLinkOpener.h"
 #include "page/PageVisibility.h"
 #include "platform/Lifetime.h"
 #include "platform/Platform.h"
@@ -36,6 +38,9 @@ class CampusWebViewController {
   void loadCampus(const Url& url);
   void reloadCampus();
   void clickElementById(const std::string& id);
+  // Runs a script in the page, if the document the view shows now is the campus; nothing
+  // else ever receives a call from the client.
+  void sendPageCall(const std::string& script);
   void syncMiniWindowState(bool isMini, bool pinned);
   void setFullScreenState(bool full);
 
@@ -107,15 +112,22 @@ class CampusWebViewController {
   static bool isAcceptableServerText(const std::string& text);
   void finishSaveImage(const std::string& chosenPath, const std::string& bytes);
   NavigationPolicy decideNavigationPolicy(const NavigationAction& action);
-  void handleNewWindowRequest(const std::optional<std::string>& url);
+  void handleNewWindowRequest(const NavigationAction& action);
   bool decideMediaPermission(const MediaPermissionRequest& request);
   ScriptDialogAnswer runScriptDialog(const ScriptDialogRequest& request);
-  // Whether a document address lies on one of the campus servers (saved, default, fallback).
+  // Whether an origin ("https://host[:port]") is the campus origin of the top document now.
+  bool isCampusTopOrigin(const std::string& origin) const;
+  // Whether a document address has a campus origin (saved, default or fallback server).
   bool isCampusDocument(const std::string& documentUrl) const;
-  void openInBrowser(const std::string& url);
+  // Whether a failed load is one the campus depends on: the client's own load, or a navigation
+  // to a campus origin; a page's navigation elsewhere that fails leaves everything as it is.
+  bool isCampusLoadFailure(const LoadFailure& failure) const;
+  // A link out of the campus to another site; to another application's scheme.
+  void leaveForBrowser(const std::string& url, bool userGesture);
+  void leaveForApplication(const std::string& url, bool userGesture);
+  void hideLoadingOverlay();
   void setActivityThresholds(const JsonValue& body);
   void saveDataURLImage(const std::string& filename, const std::string& dataUrl);
-  void evaluate(const std::string& script);
   void pushNativeActivity(const NativeActivitySnapshot& snapshot);
   // Hides the page from the engine while nobody can see the screen.
   void followScreenState();
@@ -124,16 +136,19 @@ class CampusWebViewController {
 
   Platform& platform_;
   AppConfig& config_;
+  CampusOrigins campusOrigins_{config_};
+  std::unique_ptr<ExternalLinkOpener> externalLinks_;
   std::unique_ptr<WebView> webView_;
   std::unique_ptr<CampusWebAppFeatures> webAppFeatures_;
   Window* hostWindow_ = nullptr;
   std::optional<Url> lastLoadedURL_;
   bool triedFallbackHost_ = false;
   bool pageReady_ = false;
+  // A load the client started (loadCampus) has neither finished nor failed yet.
+  bool campusLoadPending_ = false;
   // The address on the saved server whose failure sent the client to the fallback server.
   std::optional<Url> replacedByFallback_;
   std::optional<double> lastWebProcessDeath_;
-  bool saveDialogOpen_ = false;
   std::optional<std::string> settingsUnsavedMessage_;
   std::unique_ptr<ActivityMonitor> activityMonitor_;
   std::unique_ptr<PageVisibility> pageVisibility_;
@@ -148,9 +163,6 @@ std::string loadingStatusText(const Url& url, const std::string& room);
 // A threshold the page asked for (minutes) in seconds, kept within the bounds: the upper bound
 // applies first and a NaN ends at the upper bound.
 double boundedThresholdSeconds(double minutes, double lowerSec, double upperSec);
-
-// Whether an address may be handed to the browser (http, https and mailto only).
-bool isBrowserAddress(const std::string& url);
 
 // The error overlay's explanation of a failed load, in the member's words.
 std::string loadFailureText(const LoadFailure& failure);

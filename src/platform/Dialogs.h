@@ -33,6 +33,10 @@ struct AlertDescription {
   std::vector<AlertTextField> textFields;
   // A short line in a small, dimmed font under the text fields; none when empty.
   std::string hint;
+  // The label of a check box at the bottom of the text, unticked at first; none when empty.
+  std::string checkBoxLabel;
+  // The client's icon beside the text; off for a dialog that speaks for someone else.
+  bool applicationIcon = true;
   // The button that Return chooses.
   std::size_t defaultButton = 0;
   // The button that Escape or closing the window chooses; without one such a dismissal
@@ -45,6 +49,8 @@ struct AlertResponse {
   std::optional<std::size_t> button;
   // The texts of the text fields when the alert ended, in the order of the description.
   std::vector<std::string> fieldTexts;
+  // Whether the check box was ticked when the alert ended.
+  bool checkBoxTicked = false;
 };
 
 // A dialog in which the user chooses where to save one file.

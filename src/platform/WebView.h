@@ -50,6 +50,22 @@ enum class LoadFailureKind {
   ServerError,
   // The answer broke off before the whole document arrived.
   CutOff,
+  // The engine turned the navigation into a download (an attachment): nothing failed.
+  BecameDownload,
+  // The server's TLS certificate was not accepted (certificateProblem says why).
+  CertificateRejected,
+};
+
+// Why a server's TLS certificate was not accepted; when several reasons apply, the first of
+// this list that does.
+enum class CertificateProblem {
+  UnknownIssuer,
+  Expired,
+  NotYetValid,
+  WrongHost,
+  Revoked,
+  Insecure,
+  Other,
 };
 
 struct LoadFailure {
@@ -59,6 +75,10 @@ struct LoadFailure {
   LoadFailureKind kind = LoadFailureKind::Other;
   // The HTTP status of a ServerError.
   int httpStatus = 0;
+  // The address whose load failed, when the engine names it.
+  std::optional<std::string> url = std::nullopt;
+  // Why the certificate of a CertificateRejected load was not accepted.
+  CertificateProblem certificateProblem = CertificateProblem::Other;
 };
 
 // The answer to the top frame's document request, before the document is shown.
@@ -70,8 +90,11 @@ struct MainDocumentResponse {
 enum class NavigationType { LinkActivated, FormSubmitted, BackForward, Reload, Other };
 
 struct NavigationAction {
-  std::optional<std::string> url;
+  std::optional<std::string> url = std::nullopt;
   NavigationType type = NavigationType::Other;
+  // The member's own click or key started it (not a script on its own, not a redirect).
+  bool userGesture = false;
+  bool redirect = false;
 };
 
 enum class NavigationPolicy { Allow, Cancel };
@@ -81,6 +104,9 @@ struct ScriptMessage {
   JsonValue body;
   // The address of the top frame's document when the message arrived.
   std::string documentUrl;
+  // The address of the document that posted it, as the client's own relay in that document
+  // read it (the page cannot change what the relay sees).
+  std::string senderUrl = {};
 };
 
 struct MediaPermissionRequest {
@@ -112,6 +138,9 @@ struct ScriptDialogRequest {
   ScriptDialogKind kind = ScriptDialogKind::Alert;
   std::string message;
   std::string defaultText;
+  // The origin ("https://host[:port]", "null" for an opaque one) of the document that asked,
+  // when the client's own script in that document said so just before; absent otherwise.
+  std::optional<std::string> senderOrigin = std::nullopt;
 };
 
 // Answer to a script dialog: confirmed tells which button was chosen; text is the prompt's
@@ -125,7 +154,8 @@ struct WebViewEvents {
   std::function<void()> onLoadFinished;
   std::function<void(const LoadFailure&)> onProvisionalLoadFailed;
   std::function<NavigationPolicy(const NavigationAction&)> decideNavigationPolicy;
-  std::function<void(const std::optional<std::string>& url)> onNewWindowRequested;
+  // The page asked for a new window (a link with a new-window target, window.open).
+  std::function<void(const NavigationAction&)> onNewWindowRequested;
   std::function<bool(const MediaPermissionRequest&)> decideMediaPermission;
   std::function<ScriptDialogAnswer(const ScriptDialogRequest&)> onScriptDialog;
   std::function<void(const ScriptMessage&)> onScriptMessage;
@@ -162,12 +192,20 @@ class WebView {
   // fails with kLoadTimedOutCode.
   virtual void load(const std::string& url, double timeoutSeconds) = 0;
   virtual std::optional<std::string> currentUrl() const = 0;
+  // The address of the document the top frame shows now (the last one committed), unlike
+  // currentUrl(), which already names a load that is only under way.
+  virtual std::optional<std::string> documentUrl() const = 0;
   // Runs a script in the top frame; its result and errors are dropped.
   virtual void evaluateScript(const std::string& script) = 0;
+  // Runs a script in the top frame only if the document there, when the script runs, has this
+  // origin ("https://host[:port]"); its result and errors are dropped.
+  virtual void evaluateScriptInOrigin(const std::string& script, const std::string& origin) = 0;
   virtual void setZoomLevel(double zoom) = 0;
   // Starts a move of the window that shows this view, driven by the primary-button press on
   // the view that is still held; false, and nothing happens, without such a press.
   virtual bool beginWindowDragFromPress() = 0;
+  // How many key and mouse-button presses the member has made on the view so far; grows only.
+  virtual std::uint64_t memberInputCount() const = 0;
 
   virtual void setLoadingOverlayVisible(bool visible) = 0;
   virtual void setLoadingOverlayOpacity(double opacity) = 0;

@@ -37,6 +37,18 @@ std::string formatNumber(double value) {
   return std::string(buffer.data(), result.ptr);
 }
 
+// Whether the text is a URL scheme name (a letter, then letters, digits, "+", "-" or ".").
+bool isSchemeName(const std::string& text) {
+  auto url = Url::parse(text + ":");
+  return url && url->scheme() == text;
+}
+
+std::string joinSchemes(const std::vector<std::string>& schemes) {
+  std::string text;
+  for (const std::string& scheme : schemes) text += scheme + ';';
+  return text;
+}
+
 double clampOpacity(double value) {
   if (std::isnan(value)) return kMinimumOpacity;
   return std::min(std::max(value, kMinimumOpacity), kMaximumOpacity);
@@ -161,6 +173,33 @@ bool AppConfig::activityMonitorEnabled() const {
 }
 void AppConfig::setActivityMonitorEnabled(bool value) {
   writeBoolean(activityMonitorEnabledKey, value);
+}
+
+std::vector<std::string> AppConfig::allowedLinkSchemes() const {
+  auto stored = store_.read(allowedLinkSchemesKey);
+  if (!stored) return {};
+  std::vector<std::string> schemes;
+  std::size_t start = 0;
+  while (start <= stored->size()) {
+    std::size_t end = std::min(stored->find(';', start), stored->size());
+    const std::string item = asciiLowercase(
+        trimWhitespaceAndNewlines(std::string_view(*stored).substr(start, end - start)));
+    start = end + 1;
+    if (item.empty()) continue;
+    // One item that is no scheme means the text was not written as such a list.
+    if (!isSchemeName(item)) return {};
+    if (std::find(schemes.begin(), schemes.end(), item) == schemes.end()) schemes.push_back(item);
+  }
+  return schemes;
+}
+
+void AppConfig::allowLinkScheme(const std::string& scheme) {
+  const std::string name = asciiLowercase(scheme);
+  if (!isSchemeName(name)) return;
+  std::vector<std::string> schemes = allowedLinkSchemes();
+  if (std::find(schemes.begin(), schemes.end(), name) != schemes.end()) return;
+  schemes.push_back(name);
+  storeWrite(allowedLinkSchemesKey, joinSchemes(schemes));
 }
 
 std::string AppConfig::sanitizeRoom(const std::string& text) {

@@ -9,10 +9,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tilewick {
 
-// The client's nine persistent settings, the room filter and the campus address. Nothing is
+// The client's persistent settings, the room filter and the campus address. Nothing is
 // cached: every read goes to the store and every write goes to it at once, so what one part
 // of the client writes is what the next read anywhere sees.
 class AppConfig {
@@ -53,6 +54,12 @@ class AppConfig {
   bool activityMonitorEnabled() const;
   void setActivityMonitorEnabled(bool value);
 
+  // Link schemes (lower case) whose links the member let open in their application without
+  // asking again. A stored value that is not such a list reads as none.
+  std::vector<std::string> allowedLinkSchemes() const;
+  // Adds one scheme (any case) to the list; a text that is no scheme name changes nothing.
+  void allowLinkScheme(const std::string& scheme);
+
   static std::string sanitizeRoom(const std::string& text);
   Url buildCampusURL(const std::optional<std::string>& room = std::nullopt,
                      const std::optional<std::string>& map = std::nullopt,
@@ -68,6 +75,8 @@ class AppConfig {
   static constexpr const char* startupModeKey = "Tilewick.StartupMode";
   static constexpr const char* miniOpacityKey = "Tilewick.MiniOpacity";
   static constexpr const char* activityMonitorEnabledKey = "Tilewick.ActivityMonitorEnabled";
+  // Text: the schemes separated by ";" ("zoommtg;mailto;").
+  static constexpr const char* allowedLinkSchemesKey = "Tilewick.AllowedLinkSchemes";
   // The version reported when the build names none.
   static constexpr const char* kFallbackAppVersion = "8.5.0";
   // A server address longer than this is no address anyone typed; it reads as the default.

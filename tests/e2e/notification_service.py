@@ -1,7 +1,8 @@
 """A stand-in org.freedesktop.Notifications on the session bus for the end-to-end tests.
 
 Writes every Notify and CloseNotification call as one JSON line to the file named by its
-argument. A test makes it report a click by calling its extra method Invoke(id, action), which
+first argument; further arguments are capabilities it announces beside "body" and "actions"
+(such as "body-markup"). A test makes it report a click by calling its extra method Invoke(id, action), which
 emits ActionInvoked from the service itself, as a notification server does when the user clicks.
 Needs PyGObject (python3-gi). Prints "ready" once the name is owned.
 """
@@ -37,6 +38,7 @@ INTERFACE = """
 NAME = "org.freedesktop.Notifications"
 PATH = "/org/freedesktop/Notifications"
 LOG = sys.argv[1]
+CAPABILITIES = ["body", "actions"] + sys.argv[2:]
 
 state = {"next": 1}
 
@@ -48,7 +50,7 @@ def log(entry):
 
 def handle_call(connection, sender, path, interface, method, parameters, invocation):
     if method == "GetCapabilities":
-        invocation.return_value(GLib.Variant("(as)", (["body", "actions"],)))
+        invocation.return_value(GLib.Variant("(as)", (CAPABILITIES,)))
     elif method == "GetServerInformation":
         invocation.return_value(GLib.Variant("(ssss)", ("stand-in", "tilewick", "1", "1.2")))
     elif method == "Notify":

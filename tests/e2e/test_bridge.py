@@ -161,21 +161,23 @@ class BridgeTest(unittest.TestCase):
         window = client.window_id()
         self.assertEqual(other_windows(client, window), [], "no save dialog")
 
+    def answer_dialog(self, client, main, key):
+        """Answers the next script dialog with a key; returns the dialog's title."""
+        window = wait_until(lambda: (other_windows(client, main) or [None])[0],
+                            what="a script dialog")
+        time.sleep(0.5)  # mapped and given the focus by the window manager
+        title = run("xdotool", "getwindowname", window).strip()
+        run("xdotool", "windowactivate", "--sync", window)
+        run("xdotool", "key", key)
+        wait_until(lambda: window not in other_windows(client, main), what="the dialog to close")
+        return title
+
     def test_script_dialogs_answer_the_page(self):
         client = self.start_client("/dialogs").start()
         main = client.window_id()
 
-        def dialog():
-            return wait_until(lambda: (other_windows(client, main) or [None])[0],
-                              what="a script dialog")
-
         def answer(key):
-            window = dialog()
-            time.sleep(0.5)  # mapped and given the focus by the window manager
-            self.assertEqual(run("xdotool", "getwindowname", window).strip(), "Tilewick")
-            run("xdotool", "windowactivate", "--sync", window)
-            run("xdotool", "key", key)
-            wait_until(lambda: window not in other_windows(client, main), what="the dialog to close")
+            self.assertEqual(self.answer_dialog(client, main, key), "Tilewick")
 
         answer("Escape")
         self.assertEqual(self.wait_for_record("prompt-cancelled"), [None])
@@ -185,6 +187,24 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(self.wait_for_record("confirm"), [True])
         answer("Return")
         self.wait_for_record("alert-done")
+
+    def test_a_frame_of_another_host_asks_in_its_own_name(self):
+        frame_server = CampusServer(root=BRIDGE_SITE, options=["--host", "127.0.0.2"])
+        self.addCleanup(frame_server.stop)
+        client = Client(settings={"Tilewick.ServerURL": self.server.url + "/dialog-frame",
+                                  "Tilewick.RoomID": str(frame_server.port)})
+        self.addCleanup(client.cleanup)
+        client.start()
+        main = client.window_id()
+
+        # The frame cannot speak in the client's name, also not through an alert taken from a
+        # fresh empty frame of its own.
+        origin = "http://127.0.0.2:%d" % frame_server.port
+        self.assertEqual(self.answer_dialog(client, main, "Return"), origin)
+        self.assertEqual(self.answer_dialog(client, main, "Escape"), origin)
+        prompt = wait_until(lambda: [r["args"] for r in frame_server.records("frame-prompt")],
+                            what="the frame's prompt answered")
+        self.assertEqual(prompt, [[None]])
 
 
 class FallbackTest(unittest.TestCase):

@@ -8,6 +8,7 @@ Needs a sound server with a null microphone (test_activity's PulseAudio, started
 
 import json
 import os
+import stat
 import subprocess
 import time
 import unittest
@@ -36,11 +37,11 @@ def tearDownModule():
 class NotificationServer:
     """The stand-in org.freedesktop.Notifications; its log holds the calls it received."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, capabilities=()):
         self.log_path = os.path.join(folder, "notifications.log")
         self.process = subprocess.Popen(
-            [python_with_gi(), os.path.join(HERE, "notification_service.py"), self.log_path],
-            stdout=subprocess.PIPE, text=True)
+            [python_with_gi(), os.path.join(HERE, "notification_service.py"), self.log_path]
+            + list(capabilities), stdout=subprocess.PIPE, text=True)
         if self.process.stdout.readline().strip() != "ready":
             self.stop()
             raise RuntimeError("the stand-in notification server did not start")
@@ -89,8 +90,8 @@ class WebAppTest(unittest.TestCase):
         self.addCleanup(client.cleanup)
         return client.start() if start else client
 
-    def start_notification_server(self, client):
-        server = NotificationServer(client.home)
+    def start_notification_server(self, client, capabilities=()):
+        server = NotificationServer(client.home, capabilities)
         self.addCleanup(server.stop)
         return server
 
@@ -130,6 +131,21 @@ class WebAppTest(unittest.TestCase):
         # The server closed it after the click: the page hears of that too.
         self.wait_for_record("notification-closed")
 
+    def test_a_server_that_renders_markup_gets_the_body_escaped(self):
+        body = '<b>小明</b> & <a href="https://x.example/?a=1&b=2">门口</a>'
+        escaped = ("&lt;b&gt;小明&lt;/b&gt; &amp; &lt;a href=&quot;https://x.example/?a=1&amp;b=2"
+                   "&quot;&gt;门口&lt;/a&gt;")
+        for capabilities, expected in (((), body), (("body-markup",), escaped)):
+            with self.subTest(capabilities=capabilities):
+                client = self.start_client("/notify-markup", start=False)
+                notifications = self.start_notification_server(client, capabilities)
+                client.start()
+                shown = wait_until(lambda: notifications.calls(), timeout=40,
+                                   what="the notification on the desktop")[0]
+                self.assertEqual((shown["summary"], shown["body"]), ("<i>敲门</i>", expected))
+                client.cleanup()
+                notifications.stop()
+
     def test_a_page_on_another_host_gets_no_notifications(self):
         client = self.start_client("/notify-elsewhere", start=False)
         notifications = self.start_notification_server(client)
@@ -146,8 +162,8 @@ class WebAppTest(unittest.TestCase):
         self.assertEqual(host, "localhost:%d" % self.server.port)
         self.assertEqual(permission, "granted")
 
-    def test_a_download_is_written_where_the_save_dialog_says(self):
-        client = self.start_client("/download")
+    def save_download_as(self, client, name):
+        """Answers the page's download with `name` in a new folder and checks the file."""
         main = client.window_id()
         dialog = wait_until(lambda: (run("xdotool", "search", "--onlyvisible", "--name", "^存储下载的文件$",
                                          check=False).split() or [None])[0],
@@ -156,13 +172,54 @@ class WebAppTest(unittest.TestCase):
         time.sleep(0.5)
         folder = os.path.join(client.home, "downloads")
         os.makedirs(folder)
-        target = os.path.join(folder, "campus-report.csv")
+        target = os.path.join(folder, name)
         answer_save_dialog(dialog, target)
         wait_until(lambda: os.path.exists(target), timeout=30, what="the downloaded file")
         with open(os.path.join(WEBAPP_SITE, "files", "report.csv"), "rb") as source, \
                 open(target, "rb") as written:
             self.assertEqual(written.read(), source.read())
-        wait_until(lambda: os.listdir(folder) == ["campus-report.csv"], what="no partial file left")
+        wait_until(lambda: os.listdir(folder) == [name], what="no partial file left")
+
+    def test_a_download_is_written_where_the_save_dialog_says(self):
+        self.save_download_as(self.start_client("/download"), "campus-report.csv")
+
+    def test_a_file_name_of_254_bytes_downloads(self):
+        # The hidden partial file beside it could not have the whole name and more.
+        self.save_download_as(self.start_client("/download-long"), "r" * 250 + ".csv")
+
+    def test_a_dismissed_save_dialog_waits_for_the_members_next_click(self):
+        client = self.start_client("/download-again")
+        main = client.window_id()
+
+        def save_dialog():
+            return (run("xdotool", "search", "--onlyvisible", "--name", "^存储下载的文件$",
+                        check=False).split() or [None])[0]
+
+        dialog = wait_until(save_dialog, timeout=40, what="the save dialog")
+        time.sleep(0.5)
+        run("xdotool", "windowactivate", "--sync", dialog)
+        run("xdotool", "key", "Escape")
+        wait_until(lambda: not save_dialog(), what="the dialog to close")
+        asked = len(self.records("asked"))
+        wait_until(lambda: len(self.records("asked")) >= asked + 4, what="the page to ask again")
+        self.assertIsNone(save_dialog(), "the page asked, the member had not pressed anything")
+
+        x, y, width, height = client.geometry(main)
+        run("xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1")
+        wait_until(save_dialog, what="the save dialog after the member's click")
+
+    def test_the_website_data_and_cache_are_private(self):
+        client = self.start_client("/cookie", start=False)
+        data = os.path.join(client.env["XDG_DATA_HOME"], "tilewick")
+        cache = os.path.join(client.env["XDG_CACHE_HOME"], "tilewick")
+        os.makedirs(data, mode=0o755)  # left open by an earlier run; the cache folder is new
+        os.chmod(data, 0o755)
+        client.start()
+        self.wait_for_record("cookie")
+        cookies = os.path.join(data, "cookies.sqlite")
+        wait_until(lambda: os.path.exists(cookies), what="the cookie store")
+        for folder in (data, cache):
+            self.assertEqual(stat.S_IMODE(os.stat(folder).st_mode), 0o700, folder)
 
     def test_capturing_the_microphone_makes_the_member_meeting(self):
         self.start_client("/capture")

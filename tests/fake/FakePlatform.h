@@ -56,12 +56,19 @@ class FakeDisplays : public Displays {
 class FakeDesktop : public Desktop {
  public:
   void openInDefaultHandler(const std::string& url) override { openedUrls.push_back(url); }
+  std::optional<LinkSchemeHandler> linkSchemeHandler(const std::string& scheme) const override {
+    auto found = schemeHandlers.find(scheme);
+    if (found == schemeHandlers.end()) return std::nullopt;
+    return found->second;
+  }
   void copyTextToClipboard(const std::string& text) override { clipboard = text; }
   bool launchApplication(const std::string& desktopEntryId) override {
     launchAttempts.push_back(desktopEntryId);
     return installedApplications.count(desktopEntryId) > 0;
   }
   std::vector<std::string> openedUrls;
+  // The desktop's handler for each scheme (lower case) that has one.
+  std::map<std::string, LinkSchemeHandler> schemeHandlers;
   // What the clipboard holds; absent until something was copied.
   std::optional<std::string> clipboard;
   std::set<std::string> installedApplications;
@@ -156,8 +163,18 @@ class FakeWebView : public WebView {
     lastTimeout = timeoutSeconds;
   }
   std::optional<std::string> currentUrl() const override { return current; }
-  void evaluateScript(const std::string& script) override {
+  // As the engine does once a load commits: the document is the one last loaded, unless a
+  // test says the page went elsewhere.
+  std::optional<std::string> documentUrl() const override {
+    if (document) return document;
+    if (current) return current;
+    if (!loads.empty()) return loads.back();
+    return std::nullopt;
+  }
+  void evaluateScript(const std::string& script) override { evaluateScriptInOrigin(script, ""); }
+  void evaluateScriptInOrigin(const std::string& script, const std::string& origin) override {
     scripts.push_back(script);
+    scriptOrigins.push_back(origin);
     history.push_back("script " + script);
   }
   void setZoomLevel(double zoom) override { zoomLevel = zoom; }
@@ -166,6 +183,7 @@ class FakeWebView : public WebView {
     ++windowDrags;
     return true;
   }
+  std::uint64_t memberInputCount() const override { return memberInputs; }
   void setLoadingOverlayVisible(bool visible) override { loadingOverlayVisible = visible; }
   void setLoadingOverlayOpacity(double opacity) override { loadingOverlayOpacity = opacity; }
   void fadeOutLoadingOverlay(double seconds, std::function<void()> done) override {
@@ -232,13 +250,18 @@ class FakeWebView : public WebView {
   std::vector<std::string> loads;
   double lastTimeout = 0;
   std::optional<std::string> current;
+  std::optional<std::string> document;
   std::vector<std::string> scripts;
+  // The origin each script was bound to ("" for one that runs in any document).
+  std::vector<std::string> scriptOrigins;
   // Loads and scripts together, in the order they happened.
   std::vector<std::string> history;
   double zoomLevel = 1.0;
   // Whether the user holds the primary button pressed on the view, so that a drag can start.
   bool primaryButtonHeld = false;
   int windowDrags = 0;
+  // Key and mouse-button presses of the member on the view so far.
+  std::uint64_t memberInputs = 0;
   bool loadingOverlayVisible = true;
   double loadingOverlayOpacity = 1.0;
   double fadeSeconds = 0;

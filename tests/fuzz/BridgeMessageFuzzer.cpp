@@ -1,6 +1,7 @@
 // Feeds random and mutated page messages to the page host's dispatcher over the in-memory port.
 // Besides crashes and hangs (found by the sanitizers and libFuzzer itself) it checks that a
-// malformed message, or one from a page that is not the campus, changes nothing at all.
+// malformed message, or one whose sending document or top document is not the campus, changes
+// nothing at all.
 
 #include "fake/FakePlatform.h"
 #include "page/BridgeSnapshot.h"
@@ -26,9 +27,59 @@ const char* const kMembers[] = {"type", "text", "filename", "dataUrl", "enabled"
                                 "readingMin", "afkMin", "patch", "launchAtLogin", "startupMode",
                                 "lastMiniPinned", "miniOpacity", "activityMonitorEnabled",
                                 "roomID", "serverURL"};
-const char* const kDocuments[] = {"https://campus.example.test/?room=main",
-                                  "https://campus-fallback.example.dev/x",
-                                  "http://127.0.0.1:8123/", "https://elsewhere.example/", "", "about:blank"};
+constexpr char kSavedServer[] = "http://127.0.0.1:8123/";
+
+// Addresses a message may name as its sending document or as the top document. Only the
+// default and the fallback server are always the campus, the saved one only once it is saved;
+// the rest never are: other hosts and ports, http under an https campus, opaque documents,
+// addresses the parser cannot read.
+enum class Campus { Always, WhenSaved, Never, Unknown };
+struct Document {
+  const char* url;
+  Campus campus;
+};
+const Document kDocuments[] = {
+    {"https://campus.example.test/?room=main", Campus::Always},
+    {"https://campus-fallback.example.dev/x", Campus::Always},
+    {"http://127.0.0.1:8123/", Campus::WhenSaved},
+    // The https form of the saved http campus: its rule is the core's to state.
+    {"https://127.0.0.1:8123/", Campus::Unknown},
+    {"https://elsewhere.example/", Campus::Never},
+    {"http://campus.example.test/", Campus::Never},
+    {"https://campus.example.test:8443/", Campus::Never},
+    {"https://campus.example.test.elsewhere.example/", Campus::Never},
+    {"http://127.0.0.1:8124/", Campus::Never},
+    {"http://127.0.0.2:8123/", Campus::Never},
+    {"", Campus::Never},
+    {"about:blank", Campus::Never},
+    {"about:srcdoc", Campus::Never},
+    {"data:text/html,<p>x</p>", Campus::Never},
+    {"https://campus.example.test%zz/", Campus::Never},
+    {"not an address", Campus::Never},
+};
+
+// Whether the document surely is not the campus (a random address is left undecided).
+bool surelyForeign(const Document& document, bool serverSaved) {
+  switch (document.campus) {
+    case Campus::Always: return false;
+    case Campus::WhenSaved: return !serverSaved;
+    case Campus::Never: return true;
+    case Campus::Unknown: return false;
+  }
+  return false;
+}
+
+// The sending document is chosen apart from the top document: the same, another listed one, or
+// bytes of the fuzzer's own.
+Document sender(FuzzedDataProvider& input, const Document& topDocument, std::string& storage) {
+  switch (input.ConsumeIntegralInRange(0, 2)) {
+    case 0: return topDocument;
+    case 1: return input.PickValueInArray(kDocuments);
+    default:
+      storage = input.ConsumeRandomLengthString(48);
+      return Document{storage.c_str(), Campus::Unknown};
+  }
+}
 
 std::string text(FuzzedDataProvider& input) {
   switch (input.ConsumeIntegralInRange(0, 3)) {
@@ -74,11 +125,9 @@ bool isKnownType(const std::string& type) {
 }
 
 // Messages the dispatcher must drop without a trace.
-bool isMalformed(const std::string& handler, const std::string& document, const JsonValue& body) {
-  if (handler != "nativeApp" || document.empty() || document == "about:blank" ||
-      document.find("elsewhere") != std::string::npos) {
-    return true;
-  }
+bool isMalformed(const std::string& handler, bool foreignDocument, bool foreignSender,
+                 const JsonValue& body) {
+  if (handler != "nativeApp" || foreignDocument || foreignSender) return true;
   if (!body.is_object()) return true;
   auto type = textMember(body, "type");
   if (!type || !isKnownType(*type)) return true;
@@ -97,7 +146,9 @@ void check(bool holds, const char* what) {
 // An input that is a JSON text is one message the campus page posts, as written, several times
 // over (the seeds hold the known bad cases: an oversized server text, a "__proto__" patch,
 // bursts of save requests). Whatever it says, the saved server stays one that can be loaded,
-// and no more than one save dialog is ever open.
+// and no more than one save dialog is ever open. Before that, the same message sent by each
+// document that is not the campus, in the campus's top document or as the top document,
+// changes nothing.
 int postJsonMessage(const std::uint8_t* data, std::size_t size) {
   JsonValue body = JsonValue::parse(std::string(data, data + size), nullptr, false);
   if (body.is_discarded()) return 0;
@@ -109,8 +160,17 @@ int postJsonMessage(const std::uint8_t* data, std::size_t size) {
   host.attachToWindow(window);
   FakeWebView& view = *platform.webViews.back();
   view.events.onLoadFinished();
+  const char* const campus = kDocuments[0].url;
+  const BridgeSnapshot before = BridgeSnapshot::take(platform, host, window, 0);
+  for (const Document& foreign : kDocuments) {
+    if (foreign.campus != Campus::Never) continue;
+    view.events.onScriptMessage(ScriptMessage{"nativeApp", body, campus, foreign.url});
+    view.events.onScriptMessage(ScriptMessage{"nativeApp", body, foreign.url, campus});
+  }
+  check(BridgeSnapshot::take(platform, host, window, 0) == before,
+        "a message from a document that is not the campus changed the state");
   for (int repeat = 0; repeat < 3; ++repeat) {
-    view.events.onScriptMessage(ScriptMessage{"nativeApp", body, kDocuments[0]});
+    view.events.onScriptMessage(ScriptMessage{"nativeApp", body, campus, campus});
   }
   check(platform.dialogsFake.saveDialogs.size() <= 1, "more than one save dialog at once");
   const std::string server = config.serverURL();
@@ -132,7 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider input(data, size);
   FakePlatform platform;
   AppConfig config{platform.settings, {"https://campus.example.test", "https://campus-fallback.example.dev"}};
-  if (input.ConsumeBool()) config.setServerURL("http://127.0.0.1:8123/");
+  const bool serverSaved = input.ConsumeBool();
+  if (serverSaved) config.setServerURL(kSavedServer);
   CampusWebViewController host{platform, config};
   std::size_t callbacks = 0;
   host.onMiniModeRequested = [&](bool, bool) { ++callbacks; };
@@ -149,7 +210,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int messages = input.ConsumeIntegralInRange(1, 4); messages > 0 && input.remaining_bytes() > 0;
        --messages) {
     const std::string handler = input.ConsumeProbability<float>() < 0.05f ? "other" : "nativeApp";
-    const std::string document = input.PickValueInArray(kDocuments);
+    const Document& document = input.PickValueInArray(kDocuments);
+    std::string senderStorage;
+    const Document from = sender(input, document, senderStorage);
     // Either a JSON text the fuzzer mutates directly, or a value built from its bytes.
     JsonValue body;
     if (input.ConsumeBool()) {
@@ -158,12 +221,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       body = value(input, 3);
     }
-    const bool malformed = isMalformed(handler, document, body);
+    const bool malformed = isMalformed(handler, surelyForeign(document, serverSaved),
+                                       surelyForeign(from, serverSaved), body);
     const BridgeSnapshot before = BridgeSnapshot::take(platform, host, window, callbacks);
-    view.events.onScriptMessage(ScriptMessage{handler, body, document});
+    view.events.onScriptMessage(ScriptMessage{handler, body, document.url, from.url});
     if (malformed && !(BridgeSnapshot::take(platform, host, window, callbacks) == before)) {
-      std::fprintf(stderr, "a malformed message changed the state: %s\n",
-                   body.dump(-1, ' ', false, JsonValue::error_handler_t::replace).c_str());
+      std::fprintf(stderr, "a malformed message changed the state: %s (top document \"%s\", sender \"%s\")\n",
+                   body.dump(-1, ' ', false, JsonValue::error_handler_t::replace).c_str(),
+                   document.url, from.url);
       std::abort();
     }
     if (platform.dialogsFake.pendingSave) platform.dialogsFake.answerSave("/home/user/Pictures/out.png");

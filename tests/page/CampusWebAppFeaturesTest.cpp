@@ -14,12 +14,6 @@ constexpr const char* kFallback = "https://campus-fallback.example.dev";
 constexpr const char* kCampusPage = "https://campus.example.test/?room=main";
 constexpr const char* kOtherPage = "https://elsewhere.example.org/page";
 
-TEST(WebAppRulesTest, OriginsOfTheCampusAddresses) {
-  EXPECT_EQ(originsOf({"https://Campus.Example.test/path?room=a", "http://127.0.0.1:8123/",
-                       "https://campus.example.test/other", "campus?room=main", ""}),
-            (std::vector<std::string>{"https://campus.example.test", "http://127.0.0.1:8123"}));
-}
-
 TEST(WebAppRulesTest, SpellCheckingLocalesFromTheLocaleNames) {
   struct Case {
     std::vector<std::string> names;
@@ -47,6 +41,38 @@ TEST(WebAppRulesTest, DownloadNamesLoseTheirFolders) {
   }
   EXPECT_EQ(partialDownloadPath("/home/user/Downloads/report.csv"),
             "/home/user/Downloads/.report.csv.tilewick-download");
+}
+
+// File systems take names of up to 255 bytes, the engine's working suffix included: the hidden
+// name is shortened to fit, between characters, while the chosen name stays as it was chosen.
+TEST(WebAppRulesTest, PartialFileNamesFitTheFileSystemsLimit) {
+  const std::string folder = "/home/user/Downloads/";
+  const auto hiddenName = [&](const std::string& chosen) {
+    const std::string partial = partialDownloadPath(folder + chosen);
+    EXPECT_EQ(partial.rfind(folder, 0), 0u) << "beside the chosen file";
+    return partial.substr(folder.size());
+  };
+  const std::string fits(220, 'a');
+  EXPECT_EQ(hiddenName(fits), "." + fits + ".tilewick-download");
+
+  std::string chinese;
+  for (int count = 0; count < 83; ++count) chinese += "文";
+  const std::string longNames[] = {std::string(221, 'a'), std::string(254, 'a'),
+                                   std::string(253, 'a') + "b", chinese + ".docx"};
+  std::set<std::string> hiddenNames;
+  for (const std::string& name : longNames) {
+    const std::string hidden = hiddenName(name);
+    EXPECT_LE(hidden.size(), kMaximumPartialFileNameBytes) << name;
+    EXPECT_EQ(hidden.rfind(".", 0), 0u) << name;
+    EXPECT_EQ(hidden.substr(hidden.size() - 18), ".tilewick-download") << name;
+    EXPECT_EQ(hidden.substr(1, 200), name.substr(0, 200)) << "starts as the chosen name";
+    hiddenNames.insert(hidden);
+  }
+  EXPECT_EQ(hiddenNames.size(), std::size(longNames)) << "names that start alike stay apart";
+  // 70 whole characters (210 bytes) fit where 211 bytes are free.
+  const std::string hidden = hiddenName(chinese + ".docx");
+  EXPECT_EQ(hidden.substr(0, 211), "." + chinese.substr(0, 210));
+  EXPECT_EQ(hidden[211], '~');
 }
 
 TEST(WebAppRulesTest, CapabilitiesPageCall) {
@@ -138,13 +164,16 @@ TEST_F(WebAppFeaturesTest, NotificationOriginsFollowTheServer) {
   patch["serverURL"] = "http://127.0.0.1:8123/";
   page->applyNativePrefsPatch(patch);
   EXPECT_EQ(view->notificationOrigins,
-            (std::vector<std::string>{"http://127.0.0.1:8123", "https://campus.example.test",
+            (std::vector<std::string>{"http://127.0.0.1:8123", "https://127.0.0.1:8123",
+                                      "https://campus.example.test",
                                       "https://campus-fallback.example.dev"}));
 }
 
 TEST_F(WebAppFeaturesTest, OnlyCampusPagesMayAskForNotifications) {
   EXPECT_TRUE(view->events.decideNotificationPermission({kCampusPage}));
-  EXPECT_TRUE(view->events.decideNotificationPermission({"http://campus.example.test:81/x"}));
+  // The campus host on another port, or over plain http, is another origin.
+  EXPECT_FALSE(view->events.decideNotificationPermission({"https://campus.example.test:81/x"}));
+  EXPECT_FALSE(view->events.decideNotificationPermission({"http://campus.example.test/x"}));
   EXPECT_FALSE(view->events.decideNotificationPermission({kOtherPage}));
   EXPECT_FALSE(view->events.decideNotificationPermission({""}));
 }
@@ -271,8 +300,10 @@ TEST_F(WebAppFeaturesTest, ThePageHearsOncePerLoadWhatItCanUse) {
   // After the preferences push of the same load.
   EXPECT_EQ(view->scripts.back(), capabilityCalls()[0]);
 
-  platform.notificationsFake.available = false;
   finishLoad(kOtherPage);
+  EXPECT_EQ(capabilityCalls().size(), 1u) << "a page that is not the campus hears nothing";
+  platform.notificationsFake.available = false;
+  finishLoad(kCampusPage);
   EXPECT_EQ(view->engineProbes, 1) << "the engine is asked once";
   ASSERT_EQ(capabilityCalls().size(), 2u);
   EXPECT_NE(capabilityCalls()[1].find("\"notifications\":false"), std::string::npos);

@@ -75,6 +75,7 @@ TEST_F(CampusWebViewControllerTest, LoadingShowsTheLoadingOverlayAgain) {
 }
 
 TEST_F(CampusWebViewControllerTest, PageCallTexts) {
+  host.loadCampus(*Url::parse(kDefault));
   host.clickElementById("btnOpenJournal");
   host.clickElementById("btnBuilderToggle");
   host.syncMiniWindowState(true, false);
@@ -187,8 +188,8 @@ TEST_F(CampusWebViewControllerTest, RetryReloadsAndSwitchAsksForTheDialog) {
   EXPECT_EQ(switches, 1);
 }
 
-TEST_F(CampusWebViewControllerTest, OnlyLinkClicksOffTheSavedHostLeave) {
-  config.setServerURL("https://campus.example.test");
+TEST_F(CampusWebViewControllerTest, LinksStayInsideOnlyWithinACampusOrigin) {
+  config.setServerURL("http://127.0.0.1:8123");
   struct Case {
     std::optional<std::string> url;
     NavigationType type;
@@ -196,26 +197,62 @@ TEST_F(CampusWebViewControllerTest, OnlyLinkClicksOffTheSavedHostLeave) {
   };
   const Case cases[] = {
       {std::nullopt, NavigationType::LinkActivated, NavigationPolicy::Allow},
+      // Forms, scripts and redirects keep the page in the view, wherever they lead.
       {"https://elsewhere.example/", NavigationType::FormSubmitted, NavigationPolicy::Allow},
       {"https://elsewhere.example/", NavigationType::Other, NavigationPolicy::Allow},
-      {"mailto:someone@example.test", NavigationType::LinkActivated, NavigationPolicy::Allow},
-      {"https://campus.example.test:8443/x", NavigationType::LinkActivated, NavigationPolicy::Allow},
-      {std::string(kFallback) + "/", NavigationType::LinkActivated, NavigationPolicy::Cancel},
-      {"https://elsewhere.example/", NavigationType::LinkActivated, NavigationPolicy::Cancel},
+      // Saved, default and fallback server, and the https form of the saved http one.
+      {"http://127.0.0.1:8123/room", NavigationType::LinkActivated, NavigationPolicy::Allow},
+      {"https://127.0.0.1:8123/room", NavigationType::LinkActivated, NavigationPolicy::Allow},
+      {"https://CAMPUS.example.test:443/x", NavigationType::LinkActivated, NavigationPolicy::Allow},
+      {std::string(kFallback) + "/", NavigationType::LinkActivated, NavigationPolicy::Allow},
+      // Same host, another port; same port, another host; unreadable: all foreign.
+      {"https://campus.example.test:8443/x", NavigationType::LinkActivated, NavigationPolicy::Cancel},
+      {"http://127.0.0.2:8123/", NavigationType::LinkActivated, NavigationPolicy::Cancel},
+      {"http://127.0.0.1:8123/?a|b", NavigationType::LinkActivated, NavigationPolicy::Cancel},
+      // Frames' own documents.
+      {"about:blank", NavigationType::Other, NavigationPolicy::Allow},
+      {"data:text/html,<p>x", NavigationType::Other, NavigationPolicy::Allow},
+      {"blob:http://127.0.0.1:8123/5b1c", NavigationType::Other, NavigationPolicy::Allow},
+      // Other applications' schemes never load in the view, however they are reached.
+      {"mailto:someone@example.test", NavigationType::Other, NavigationPolicy::Cancel},
+      {"file:///etc/passwd", NavigationType::LinkActivated, NavigationPolicy::Cancel},
+      {"tilewick://open?room=x", NavigationType::Other, NavigationPolicy::Cancel},
+      {"not an address", NavigationType::Other, NavigationPolicy::Cancel},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(view->events.decideNavigationPolicy(NavigationAction{c.url, c.type}), c.expected)
+    EXPECT_EQ(view->events.decideNavigationPolicy(NavigationAction{c.url, c.type, true}),
+              c.expected)
         << c.url.value_or("(none)");
   }
   EXPECT_EQ(platform.desktopFake.openedUrls,
-            (std::vector<std::string>{std::string(kFallback) + "/", "https://elsewhere.example/"}));
+            (std::vector<std::string>{"https://campus.example.test:8443/x", "http://127.0.0.2:8123/",
+                                      "http://127.0.0.1:8123/?a|b"}))
+      << "web addresses leave for the browser; no other application starts without a click";
 }
 
-TEST_F(CampusWebViewControllerTest, NewWindowsOpenInTheBrowser) {
-  view->events.onNewWindowRequested(std::string("https://elsewhere.example/new"));
-  view->events.onNewWindowRequested(std::nullopt);
+// A new window never opens inside the client: its address leaves as a link would, an app link
+// only for the member's own click and after asking.
+TEST_F(CampusWebViewControllerTest, NewWindowsLeaveTheClient) {
+  platform.desktopFake.schemeHandlers["mailto"] = {"mail.desktop", "Mail", {}};
+  auto newWindow = [&](std::optional<std::string> url, bool userGesture, bool redirect = false) {
+    NavigationAction action{std::move(url), NavigationType::Other, userGesture, redirect};
+    view->events.onNewWindowRequested(action);
+  };
+  newWindow("https://elsewhere.example/new", false);
+  newWindow("https://elsewhere.example/burst", false);
+  newWindow(std::string(kDefault) + "/?room=main", true);
+  newWindow(std::nullopt, true);
+  newWindow("about:blank", true);
+  newWindow("mailto:scripted@example.test", false);
+  newWindow("mailto:redirected@example.test", true, true);
+  platform.dialogsFake.answers.push_back(AlertResponse{0, {}});
+  newWindow("mailto:team@example.test", true);
+  platform.schedulerFake.runPending();
+  EXPECT_EQ(platform.dialogsFake.shown.size(), 1u);
   EXPECT_EQ(platform.desktopFake.openedUrls,
-            std::vector<std::string>{"https://elsewhere.example/new"});
+            (std::vector<std::string>{"https://elsewhere.example/new",
+                                      std::string(kDefault) + "/?room=main",
+                                      "mailto:team@example.test"}));
 }
 
 }  // namespace
@@ -364,6 +401,91 @@ TEST_F(PageFaultTest, ADeadPageProcessReloadsOnceThenShowsTheError) {
   EXPECT_EQ(view->errorMessage.rfind(kWebProcessDiedText, 0), 0u);
   view->events.onRetryTapped();
   EXPECT_EQ(view->loads.size(), 4u) << "the member's retry loads the page again";
+}
+
+LoadFailure certificateFailure(std::optional<std::string> url, CertificateProblem problem) {
+  LoadFailure failure;
+  failure.description = "engine text";
+  failure.kind = LoadFailureKind::CertificateRejected;
+  failure.url = std::move(url);
+  failure.certificateProblem = problem;
+  return failure;
+}
+
+TEST_F(PageFaultTest, ACertificateFailureNamesTheHostAndTheReason) {
+  struct Case {
+    std::optional<std::string> url;
+    CertificateProblem problem;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"https://custom.example/?room=main", CertificateProblem::UnknownIssuer,
+       "服务器 custom.example 的安全证书无效：证书不是由受信任的机构签发的。连接不安全，已停止载入。"},
+      {"https://custom.example/", CertificateProblem::Expired,
+       "服务器 custom.example 的安全证书无效：证书已过期。连接不安全，已停止载入。"},
+      {"https://custom.example/", CertificateProblem::NotYetValid,
+       "服务器 custom.example 的安全证书无效：证书尚未生效。连接不安全，已停止载入。"},
+      {"https://custom.example/", CertificateProblem::WrongHost,
+       "服务器 custom.example 的安全证书无效：证书不属于这个地址。连接不安全，已停止载入。"},
+      {"https://custom.example/", CertificateProblem::Revoked,
+       "服务器 custom.example 的安全证书无效：证书已被吊销。连接不安全，已停止载入。"},
+      {"https://custom.example/", CertificateProblem::Insecure,
+       "服务器 custom.example 的安全证书无效：证书使用了不安全的算法。连接不安全，已停止载入。"},
+      {"https://custom.example/", CertificateProblem::Other,
+       "服务器 custom.example 的安全证书无效：证书无法验证。连接不安全，已停止载入。"},
+      // The host as the member would type it; the port is not part of the name.
+      {"https://Custom.Example:8443/", CertificateProblem::Expired,
+       "服务器 custom.example 的安全证书无效：证书已过期。连接不安全，已停止载入。"},
+      {"https://127.0.0.1:27816/?room=main", CertificateProblem::UnknownIssuer,
+       "服务器 127.0.0.1 的安全证书无效：证书不是由受信任的机构签发的。连接不安全，已停止载入。"},
+      // Without an address the engine named, the text still says what went wrong.
+      {std::nullopt, CertificateProblem::Revoked,
+       "服务器的安全证书无效：证书已被吊销。连接不安全，已停止载入。"},
+      {"not an address", CertificateProblem::Other,
+       "服务器的安全证书无效：证书无法验证。连接不安全，已停止载入。"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(loadFailureText(certificateFailure(c.url, c.problem)), c.expected)
+        << c.url.value_or("(no address)");
+  }
+
+  // On the cover, the address of the load follows as for every failure.
+  host.loadCampus(*Url::parse("https://custom.example/?room=main"));
+  view->events.onProvisionalLoadFailed(
+      certificateFailure("https://custom.example/?room=main", CertificateProblem::Expired));
+  EXPECT_TRUE(view->errorOverlayVisible);
+  EXPECT_EQ(view->errorMessage,
+            "服务器 custom.example 的安全证书无效：证书已过期。连接不安全，已停止载入。"
+            "\n当前地址：https://custom.example/?room=main");
+}
+
+// The fallback may be served over plain http: a campus whose certificate is refused must not
+// be swapped for it, neither at once nor on the member's retry.
+TEST_F(PageFaultTest, ACertificateFailureOnTheDefaultServerDoesNotFallBack) {
+  host.viewDidLoad();
+  const std::string address = std::string(kDefault) + "?room=main";
+  ASSERT_EQ(view->loads, std::vector<std::string>{address});
+  view->events.onProvisionalLoadFailed(
+      certificateFailure(address, CertificateProblem::UnknownIssuer));
+  EXPECT_EQ(view->loads.size(), 1u) << "the fallback is not loaded";
+  EXPECT_TRUE(view->errorOverlayVisible);
+  EXPECT_FALSE(view->loadingOverlayVisible);
+  EXPECT_FALSE(view->spinnerRunning);
+  EXPECT_EQ(view->errorMessage,
+            "服务器 campus.example.test 的安全证书无效：证书不是由受信任的机构签发的。"
+            "连接不安全，已停止载入。\n当前地址：" + address);
+
+  view->current = address;
+  view->events.onRetryTapped();
+  EXPECT_EQ(view->loads.back(), address) << "the retry asks the same server";
+  view->events.onProvisionalLoadFailed(certificateFailure(address, CertificateProblem::Expired));
+  EXPECT_EQ(loadsOf(kFallback), 0u);
+  EXPECT_NE(view->errorMessage.find("证书已过期"), std::string::npos);
+
+  // Another kind of failure on the same server still falls back, as before.
+  view->events.onRetryTapped();
+  failWith(LoadFailureKind::CannotConnect);
+  EXPECT_EQ(loadsOf(kFallback), 1u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace tilewick {
 namespace {
@@ -15,6 +16,7 @@ constexpr const char* kDefault = "https://campus.example.test";
 constexpr const char* kFallback = "https://campus-fallback.example.dev";
 constexpr const char* kSaved = "http://127.0.0.1:8123";
 constexpr const char* kCampusDocument = "http://127.0.0.1:8123/?room=main";
+constexpr const char* kCampusOrigin = "http://127.0.0.1:8123";
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The page host in a window, its callbacks recorded in one log.
@@ -32,13 +34,14 @@ class PageBridgeTest : public ::testing::Test {
     host.onMiniOpacityChanged = [this] { log.push_back("opacity"); };
     host.loadView();
     view = platform.webViews.back();
+    view->document = std::string(kCampusDocument);
     host.attachToWindow(window);
   }
 
   void finishLoad() { view->events.onLoadFinished(); }
   void post(JsonValue body, const std::string& document = kCampusDocument,
             const std::string& handler = "nativeApp") {
-    view->events.onScriptMessage(ScriptMessage{handler, std::move(body), document});
+    view->events.onScriptMessage(ScriptMessage{handler, std::move(body), document, document});
   }
   BridgeSnapshot snapshot() { return BridgeSnapshot::take(platform, host, window, log.size()); }
   // The preferences object of the last page call, or null when the last call was another one.
@@ -91,7 +94,8 @@ TEST_F(PageBridgeTest, MalformedOrForeignMessagesChangeNothing) {
 }
 
 TEST_F(PageBridgeTest, EveryCampusHostMayPost) {
-  const char* documents[] = {"http://127.0.0.1:9999/elsewhere", "https://CAMPUS.example.test/x",
+  const char* documents[] = {"http://127.0.0.1:8123/elsewhere", "https://127.0.0.1:8123/",
+                             "https://CAMPUS.example.test/x",
                              "https://campus-fallback.example.dev/?room=a"};
   for (const char* document : documents) {
     post({{"type", "copy"}, {"text", document}}, document);
@@ -159,7 +163,7 @@ TEST(PageBridgeNoWindowTest, DragZoomAndSaveNeedAWindow) {
   FakeWebView& view = *platform.webViews.back();
   view.primaryButtonHeld = true;
   auto post = [&](JsonValue body) {
-    view.events.onScriptMessage(ScriptMessage{"nativeApp", std::move(body), kDefault});
+    view.events.onScriptMessage(ScriptMessage{"nativeApp", std::move(body), kDefault, kDefault});
   };
   post({{"type", "dragWindow"}});
   post({{"type", "saveImage"}, {"filename", "a"}, {"dataUrl", "data:image/png;base64,AAAA"}});
@@ -258,11 +262,14 @@ TEST_F(PageBridgeTest, PatchAppliesKeysInTheFixedOrder) {
   EXPECT_FALSE(config.activityMonitorEnabled());
   EXPECT_EQ(config.roomID(), "Lobby");
   EXPECT_EQ(config.serverURL(), "https://new.example");
-  // One push with the outcome, then one reload for room and server together.
-  ASSERT_GE(view->history.size(), 2u);
+  // One reload for room and server together. The page that asked is on the old server, no
+  // longer the campus: the outcome reaches the new campus once it has loaded.
   EXPECT_EQ(view->history.back(), "load https://new.example?room=Lobby");
-  EXPECT_EQ(view->history[view->history.size() - 2].rfind("script window.__onNativePrefs", 0), 0u);
   EXPECT_EQ(view->loads.size(), 1u);
+  EXPECT_EQ(prefsPushes(), 0u);
+  view->document = view->loads.back();
+  finishLoad();
+  host.pushNativePrefs();
   EXPECT_EQ(lastPushedPrefs()["roomID"], "Lobby") << "the push shows the outcome";
 }
 
@@ -299,23 +306,26 @@ TEST_F(PageBridgeTest, ReloadsOnlyWhenRoomOrServerReallyChanged) {
     const char* name;
     JsonValue patch;
     std::size_t expectedLoads;
+    // The page shown when the patch came is still the campus, and hears the outcome.
+    bool pageStillCampus;
   };
   const Case cases[] = {
-      {"empty patch", JsonValue::object(), 0},
-      {"room that sanitises to the saved one", {{"roomID", "Lob by!"}}, 0},
-      {"server with blanks and a slash", {{"serverURL", "  http://127.0.0.1:8123/\n"}}, 0},
-      {"launch at login only", {{"launchAtLogin", true}}, 0},
-      {"another room", {{"roomID", "Other"}}, 1},
-      {"room and server", {{"roomID", "Third"}, {"serverURL", "https://b.example"}}, 1},
-      {"empty server: back to the default", {{"serverURL", ""}}, 1},
-      {"empty server again", {{"serverURL", "   "}}, 0},
+      {"empty patch", JsonValue::object(), 0, true},
+      {"room that sanitises to the saved one", {{"roomID", "Lob by!"}}, 0, true},
+      {"server with blanks and a slash", {{"serverURL", "  http://127.0.0.1:8123/\n"}}, 0, true},
+      {"launch at login only", {{"launchAtLogin", true}}, 0, true},
+      {"another room", {{"roomID", "Other"}}, 1, true},
+      {"room and server", {{"roomID", "Third"}, {"serverURL", "https://b.example"}}, 1, false},
+      {"empty server: back to the default", {{"serverURL", ""}}, 1, false},
+      {"empty server again", {{"serverURL", "   "}}, 0, true},
   };
   for (const Case& c : cases) {
     const std::size_t loadsBefore = view->loads.size();
     const std::size_t pushesBefore = prefsPushes();
     host.applyNativePrefsPatch(c.patch);
     EXPECT_EQ(view->loads.size() - loadsBefore, c.expectedLoads) << c.name;
-    EXPECT_EQ(prefsPushes() - pushesBefore, 1u) << c.name;
+    EXPECT_EQ(prefsPushes() - pushesBefore, c.pageStillCampus ? 1u : 0u) << c.name;
+    view->document = view->loads.empty() ? std::string(kCampusDocument) : view->loads.back();
   }
   EXPECT_FALSE(platform.settings.read(AppConfig::serverKey).has_value());
   EXPECT_EQ(view->loads.back(), std::string(kDefault) + "?room=Third");
@@ -351,6 +361,7 @@ TEST_F(PageBridgeTest, SaveImageSuggestsAPngNameAndWritesTheDecodedBytes) {
     ASSERT_FALSE(platform.dialogsFake.saveDialogs.empty());
     EXPECT_EQ(platform.dialogsFake.saveDialogs.back().suggestedName, c.suggested) << c.filename;
     platform.dialogsFake.answerSave(std::nullopt);
+    ++view->memberInputs;  // the member clicks again
   }
   const SaveDialogDescription& dialog = platform.dialogsFake.saveDialogs.back();
   EXPECT_EQ(dialog.mimeTypes, std::vector<std::string>{"image/png"});
@@ -451,9 +462,46 @@ TEST_F(PageBridgeTest, OneSaveDialogAtATime) {
   }
   ASSERT_EQ(platform.dialogsFake.saveDialogs.size(), 1u);
   EXPECT_EQ(platform.dialogsFake.saveDialogs[0].suggestedName, "shot0.png");
-  platform.dialogsFake.answerSave(std::nullopt);
+  platform.dialogsFake.answerSave("/home/user/Pictures/shot0.png");
   post({{"type", "saveImage"}, {"filename", "next"}, {"dataUrl", "data:image/png;base64,iVBORw=="}});
   EXPECT_EQ(platform.dialogsFake.saveDialogs.size(), 2u) << "the next one once it is answered";
+}
+
+// A page that asks again each time the member dismisses the dialog gets none until the member
+// has pressed a key or a mouse button in the page again; downloads and images share the rule.
+TEST_F(PageBridgeTest, ADismissedSaveDialogStaysClosedUntilTheMembersNextPress) {
+  auto& dialogs = platform.dialogsFake;
+  const auto saveImage = [&] {
+    post({{"type", "saveImage"}, {"filename", "shot"}, {"dataUrl", "data:image/png;base64,iVBORw=="}});
+  };
+  const auto offerDownload = [&] {
+    auto download = std::make_shared<FakeDownload>("report.csv", kCampusDocument);
+    view->events.onDownloadRequested(download);
+    return download;
+  };
+  saveImage();
+  dialogs.answerSave(std::nullopt);
+  saveImage();
+  auto refused = offerDownload();
+  EXPECT_EQ(dialogs.saveDialogs.size(), 1u) << "neither kind opens it again";
+  EXPECT_TRUE(refused->cancelled);
+
+  ++view->memberInputs;
+  auto offered = offerDownload();
+  ASSERT_EQ(dialogs.saveDialogs.size(), 2u);
+  saveImage();
+  EXPECT_EQ(dialogs.saveDialogs.size(), 2u) << "one at a time";
+  dialogs.answerSave(std::nullopt);
+  EXPECT_TRUE(offered->cancelled);
+  saveImage();
+  EXPECT_EQ(dialogs.saveDialogs.size(), 2u) << "dismissed again: it waits for a press again";
+
+  ++view->memberInputs;
+  saveImage();
+  ASSERT_EQ(dialogs.saveDialogs.size(), 3u);
+  dialogs.answerSave("/home/user/Pictures/shot.png");
+  saveImage();
+  EXPECT_EQ(dialogs.saveDialogs.size(), 4u) << "after a saved file the page may ask at once";
 }
 
 TEST_F(PageBridgeTest, AChosenNameWithoutPngGetsItAndItsOwnOverwriteQuestion) {
@@ -490,33 +538,6 @@ TEST(PngSavePathTest, AddsTheSuffixOnlyWhereItIsMissing) {
   EXPECT_EQ(pngSavePath("/a/.png"), "/a/.png.png");
 }
 
-TEST_F(PageBridgeTest, NavigationHandsOnlyWebAndMailAddressesToTheBrowser) {
-  struct Case {
-    const char* url;
-    NavigationType type;
-    NavigationPolicy expected;
-  };
-  const Case cases[] = {
-      {"http://127.0.0.1:9000/other-port", NavigationType::LinkActivated, NavigationPolicy::Allow},
-      {"https://elsewhere.example/", NavigationType::LinkActivated, NavigationPolicy::Cancel},
-      {"smb://elsewhere.example/share", NavigationType::LinkActivated, NavigationPolicy::Cancel},
-      {"ftp://elsewhere.example/file", NavigationType::LinkActivated, NavigationPolicy::Cancel},
-      {"HTTPS://ELSEWHERE.example/upper", NavigationType::LinkActivated, NavigationPolicy::Cancel},
-      {"https://elsewhere.example/form", NavigationType::FormSubmitted, NavigationPolicy::Allow},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(view->events.decideNavigationPolicy(NavigationAction{c.url, c.type}), c.expected)
-        << c.url;
-  }
-  view->events.onNewWindowRequested(std::string("mailto:team@example.test"));
-  view->events.onNewWindowRequested(std::string("file:///etc/passwd"));
-  view->events.onNewWindowRequested(std::string("javascript:alert(1)"));
-  view->events.onNewWindowRequested(std::string("steam://run/1"));
-  EXPECT_EQ(platform.desktopFake.openedUrls,
-            (std::vector<std::string>{"https://elsewhere.example/", "HTTPS://ELSEWHERE.example/upper",
-                                      "mailto:team@example.test"}));
-}
-
 TEST_F(PageBridgeTest, CameraAndMicrophoneOnlyForTheCampus) {
   const std::pair<const char*, bool> cases[] = {
       {kCampusDocument, true},
@@ -533,7 +554,9 @@ TEST_F(PageBridgeTest, CameraAndMicrophoneOnlyForTheCampus) {
 
 TEST_F(PageBridgeTest, ScriptDialogsUseTheFixedTitleAndButtons) {
   auto& dialogs = platform.dialogsFake;
-  ScriptDialogAnswer alert = view->events.onScriptDialog({ScriptDialogKind::Alert, "Hello", ""});
+  view->document = kCampusDocument;
+  ScriptDialogAnswer alert =
+      view->events.onScriptDialog({ScriptDialogKind::Alert, "Hello", "", kCampusOrigin});
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].title, "Tilewick");
   EXPECT_EQ(dialogs.shown[0].messageText, "Tilewick");
@@ -558,7 +581,8 @@ TEST_F(PageBridgeTest, ScriptDialogsUseTheFixedTitleAndButtons) {
   };
   for (const Case& c : cases) {
     dialogs.answers.push_back(AlertResponse{c.button, {"typed"}});
-    ScriptDialogAnswer answer = view->events.onScriptDialog({c.kind, "Name?", "default"});
+    ScriptDialogAnswer answer =
+        view->events.onScriptDialog({c.kind, "Name?", "default", kCampusOrigin});
     const AlertDescription& shown = dialogs.shown.back();
     EXPECT_EQ(shown.buttons, (std::vector<std::string>{"确定", "取消"}));
     EXPECT_EQ(shown.defaultButton, 0u);
@@ -572,6 +596,58 @@ TEST_F(PageBridgeTest, ScriptDialogsUseTheFixedTitleAndButtons) {
       EXPECT_EQ(shown.textFields[0].height, 24);
     }
   }
+}
+
+// Only the campus's top document (and frames of its origin) speaks in the client's name; any
+// other frame's dialog names its own origin, and a dialog nobody announced is not shown.
+TEST_F(PageBridgeTest, ScriptDialogsNameTheOriginThatAsks) {
+  struct Case {
+    const char* name;
+    const char* topDocument;
+    const char* sender;
+    const char* title;
+    const char* heading;
+  };
+  const Case cases[] = {
+      {"the campus", kCampusDocument, kCampusOrigin, "Tilewick", "Tilewick"},
+      {"the default server", "https://campus.example.test/x", "https://campus.example.test",
+       "Tilewick", "Tilewick"},
+      {"a frame of another site", kCampusDocument, "https://ads.example",
+       "https://ads.example", "https://ads.example 上的网页显示："},
+      {"a frame on the campus host, another port", kCampusDocument, "http://127.0.0.1:9000",
+       "http://127.0.0.1:9000", "http://127.0.0.1:9000 上的网页显示："},
+      {"a frame of https on the http campus's host", kCampusDocument, "https://127.0.0.1:8123",
+       "https://127.0.0.1:8123", "https://127.0.0.1:8123 上的网页显示："},
+      {"a sandboxed or data: frame", kCampusDocument, "null", "嵌入的网页", "嵌入的网页显示："},
+      {"a foreign page the campus went to", "https://elsewhere.example/", "https://elsewhere.example",
+       "https://elsewhere.example", "https://elsewhere.example 上的网页显示："},
+      {"a campus frame inside a foreign page", "https://elsewhere.example/", kCampusOrigin,
+       kCampusOrigin, "http://127.0.0.1:8123 上的网页显示："},
+  };
+  auto& dialogs = platform.dialogsFake;
+  for (const Case& c : cases) {
+    view->document = c.topDocument;
+    dialogs.answers.push_back(AlertResponse{0, {"typed"}});
+    ScriptDialogAnswer answer =
+        view->events.onScriptDialog({ScriptDialogKind::Prompt, "密码？", "", c.sender});
+    ASSERT_FALSE(dialogs.shown.empty()) << c.name;
+    const AlertDescription& shown = dialogs.shown.back();
+    EXPECT_EQ(shown.title, c.title) << c.name;
+    EXPECT_EQ(shown.messageText, c.heading) << c.name;
+    EXPECT_EQ(shown.informativeText, "密码？") << c.name;
+    EXPECT_EQ(shown.applicationIcon, std::string(c.title) == "Tilewick") << c.name;
+    EXPECT_EQ(answer.text, "typed") << c.name;
+    dialogs.shown.clear();
+  }
+
+  view->document = kCampusDocument;
+  for (ScriptDialogKind kind :
+       {ScriptDialogKind::Alert, ScriptDialogKind::Confirm, ScriptDialogKind::Prompt}) {
+    ScriptDialogAnswer answer = view->events.onScriptDialog({kind, "Hi", "x", std::nullopt});
+    EXPECT_FALSE(answer.confirmed);
+    EXPECT_FALSE(answer.text.has_value());
+  }
+  EXPECT_TRUE(dialogs.shown.empty()) << "a dialog nobody announced is refused unseen";
 }
 
 }  // namespace

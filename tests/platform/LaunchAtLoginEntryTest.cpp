@@ -17,6 +17,9 @@ namespace {
 class NoDesktop : public Desktop {
  public:
   void openInDefaultHandler(const std::string&) override {}
+  std::optional<LinkSchemeHandler> linkSchemeHandler(const std::string&) const override {
+    return std::nullopt;
+  }
   void copyTextToClipboard(const std::string&) override {}
   bool launchApplication(const std::string&) override { return false; }
   std::vector<std::string> preferredLanguages() const override { return {}; }

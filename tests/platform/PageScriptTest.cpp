@@ -1,10 +1,12 @@
 // The injected page script running in a real WebKitGTK engine: every message it posts goes
-// through the "nativeApp" handler and jsonFromJavaScriptValue, exactly as in the client.
+// through the client's relay to the "nativeApp" handler in the client's own script world, and is
+// unwrapped by unwrapRelayedMessage, exactly as in the client.
 
 #include "page/PageScriptResource.h"
 #include "platform/MainLoopTesting.h"
 #include "platform/gtk/GObjectHandles.h"
 #include "platform/gtk/JavaScriptValueConversion.h"
+#include "platform/gtk/PageMessageRelay.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -24,6 +26,8 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int kWindowWidth = 480;
 constexpr int kWindowHeight = 320;
+constexpr char kClientWorld[] = "tilewick";
+constexpr char kFixtureUrl[] = "http://127.0.0.1/";
 
 // A page shaped like the campus page where it matters: the two drag regions with plain and
 // interactive content inside, plain content elsewhere, and a page script of its own that looks
@@ -109,6 +113,7 @@ struct Harness {
   SignalConnection messageConnection;
   SignalConnection loadConnection;
   std::vector<JsonValue> messages;
+  std::vector<std::string> senders;  // one per message
   bool loadFinished = false;
 
   ~Harness() {
@@ -118,8 +123,10 @@ struct Harness {
   }
 
   static void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
-    static_cast<Harness*>(self)->messages.push_back(
-        jsonFromJavaScriptValue(webkit_javascript_result_get_js_value(result)));
+    auto& harness = *static_cast<Harness*>(self);
+    RelayedMessage relayed = unwrapRelayedMessage(webkit_javascript_result_get_js_value(result));
+    harness.messages.push_back(std::move(relayed.message));
+    harness.senders.push_back(std::move(relayed.senderUrl));
   }
 
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
@@ -143,7 +150,8 @@ class PageScriptTest : public ::testing::Test {
 
     harness->messageConnection = connectSignal(harness->manager, "script-message-received::nativeApp",
                                                Harness::onMessage, harness.get());
-    webkit_user_content_manager_register_script_message_handler(harness->manager, "nativeApp");
+    webkit_user_content_manager_register_script_message_handler_in_world(harness->manager,
+                                                                         "nativeApp", kClientWorld);
     harness->loadConnection =
         connectSignal(harness->view, "load-changed", Harness::onLoadChanged, harness.get());
     gtk_widget_show_all(harness->window);
@@ -156,24 +164,30 @@ class PageScriptTest : public ::testing::Test {
     if (!harness_) GTEST_SKIP() << "needs a display (DISPLAY) for a web view";
   }
 
-  // Loads a document with the page script injected at document start in the top frame,
-  // after an optional script of the test that shapes the page's environment first.
+  // Loads a document with the page script injected at document start in the top frame, and the
+  // client's relay in the client's world of the top frame, after an optional script of the test
+  // that shapes the page's environment first.
   void load(const std::string& before = {}, const char* html = kFixture) {
     webkit_user_content_manager_remove_all_scripts(harness_->manager);
-    auto addScript = [&](const std::string& source) {
+    auto addScript = [&](const std::string& source, const char* world) {
+      constexpr auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+      constexpr auto start = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
       auto script = std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)>(
-          webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr),
+          world ? webkit_user_script_new_for_world(source.c_str(), frames, start, world, nullptr,
+                                                   nullptr)
+                : webkit_user_script_new(source.c_str(), frames, start, nullptr, nullptr),
           &webkit_user_script_unref);
       webkit_user_content_manager_add_script(harness_->manager, script.get());
     };
-    if (!before.empty()) addScript(before);
-    addScript(std::string(pageScriptResource()));
+    if (!before.empty()) addScript(before, nullptr);
+    addScript(std::string(pageScriptResource()), nullptr);
+    addScript(pageMessageRelayScript("nativeApp"), kClientWorld);
 
     harness_->loadFinished = false;
-    webkit_web_view_load_html(harness_->view, html, "http://127.0.0.1/");
+    webkit_web_view_load_html(harness_->view, html, kFixtureUrl);
     ASSERT_TRUE(runUntil([] { return harness_->loadFinished; })) << "the fixture did not load";
     harness_->messages.clear();
+    harness_->senders.clear();
   }
 
   // Runs a function body in the page (it may return a promise) and answers its JSON value.
@@ -206,9 +220,10 @@ class PageScriptTest : public ::testing::Test {
 
   // The messages posted so far. A marker message posted last and awaited makes sure that every
   // earlier post has arrived: one page's messages arrive in the order they were posted.
-  std::vector<JsonValue> takeMessages() {
+  // The senders of the taken messages, in the same order, land in *senders when given.
+  std::vector<JsonValue> takeMessages(std::vector<std::string>* senders = nullptr) {
     const int marker = ++markers_;
-    run("(window.__testHandler || window.webkit.messageHandlers.nativeApp)"
+    run("window.webkit.messageHandlers.nativeApp"
         ".postMessage({type: '__marker', n: " + std::to_string(marker) + "}); return true;");
     const JsonValue expected = {{"type", "__marker"}, {"n", marker}};
     std::vector<JsonValue> taken;
@@ -216,8 +231,11 @@ class PageScriptTest : public ::testing::Test {
       auto& messages = harness_->messages;
       for (std::size_t i = 0; i < messages.size(); ++i) {
         if (messages[i] == expected) {
-          taken.assign(messages.begin(), messages.begin() + static_cast<std::ptrdiff_t>(i));
-          messages.erase(messages.begin(), messages.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+          const auto end = static_cast<std::ptrdiff_t>(i);
+          taken.assign(messages.begin(), messages.begin() + end);
+          if (senders) senders->assign(harness_->senders.begin(), harness_->senders.begin() + end);
+          messages.erase(messages.begin(), messages.begin() + end + 1);
+          harness_->senders.erase(harness_->senders.begin(), harness_->senders.begin() + end + 1);
           return true;
         }
       }
@@ -233,7 +251,10 @@ class PageScriptTest : public ::testing::Test {
 // ---- Document marking and names ------------------------------------------------------------
 
 TEST_F(PageScriptTest, MarksTheDocumentBeforeThePageRunsAndDefinesOnlyItsNames) {
-  load("window.__namesBefore = Object.getOwnPropertyNames(window);");
+  load("window.__namesBefore = Object.getOwnPropertyNames(window);"
+       "window.__engineWebkit = typeof window.webkit;");
+  // The page's own world has no message handler of the engine's: only the page script's stand-in.
+  EXPECT_EQ(run("return window.__engineWebkit;"), "undefined");
   const JsonValue seen = run("return window.__seenAtStart;");
   EXPECT_EQ(seen["className"], "is-macos-app");
   EXPECT_EQ(seen["bridge"], "object");
@@ -242,10 +263,12 @@ TEST_F(PageScriptTest, MarksTheDocumentBeforeThePageRunsAndDefinesOnlyItsNames) 
 
   const JsonValue added = run(R"(
     const before = new Set(window.__namesBefore);
-    const pageOwn = ['__namesBefore', '__seenAtStart', '__miniCalls', '__onNativeMiniWindowChanged'];
+    const pageOwn = ['__namesBefore', '__engineWebkit', '__seenAtStart', '__miniCalls',
+                     '__onNativeMiniWindowChanged'];
     return Object.getOwnPropertyNames(window)
         .filter((name) => !before.has(name) && !pageOwn.includes(name)).sort();)");
-  EXPECT_EQ(added, JsonValue::parse(R"(["__nativeBridge", "__setMacOSFullScreen", "__setNativeMiniWindow"])"));
+  EXPECT_EQ(added, JsonValue::parse(
+      R"(["__nativeBridge", "__setMacOSFullScreen", "__setNativeMiniWindow", "webkit"])"));
   EXPECT_EQ(run("return Object.keys(window.__nativeBridge).sort();"),
             JsonValue::parse(R"(["openAccessibilitySettings", "reloadCampus", "requestNativePrefs",
                 "resetMiniPosition", "setActivityThresholds", "setAlwaysOnTop", "setMiniMode",
@@ -369,18 +392,24 @@ TEST_F(PageScriptTest, ImageDataUrlDownloadsGoToNativeCodeInstead) {
 }
 
 TEST_F(PageScriptTest, FailedPostFallsBackToThePreviousClickAndReportsFalse) {
-  // A page whose message channel throws; the test keeps the real one for its own marker.
   load(R"(
-    const handler = window.webkit.messageHandlers.nativeApp;
-    window.__testHandler = {postMessage: handler.postMessage.bind(handler)};
-    handler.postMessage = function () { throw new Error('gone'); };
     window.__previousClicks = [];
     HTMLAnchorElement.prototype.click = function () { window.__previousClicks.push('clicked'); };)");
-  run("const a = document.createElement('a'); a.download = 'photo';"
-      "a.href = 'data:image/png;base64,iVBORw0KGgo='; a.click(); return null;");
-  EXPECT_EQ(run("return window.__previousClicks;"), JsonValue::parse(R"(["clicked"])"));
-  EXPECT_EQ(run("return window.__nativeBridge.reloadCampus();"), false);
-  EXPECT_EQ(run("return navigator.clipboard.writeText('x').then(() => 'fulfilled');"), "fulfilled");
+  // While every object refuses to become JSON, no post can go out.
+  const JsonValue outcome = run(R"(
+    Object.defineProperty(Object.prototype, 'toJSON', {configurable: true, value() {
+      throw new Error('no JSON');
+    }});
+    try {
+      const a = document.createElement('a'); a.download = 'photo';
+      a.href = 'data:image/png;base64,iVBORw0KGgo='; a.click();
+      const reload = window.__nativeBridge.reloadCampus();
+      return navigator.clipboard.writeText('x').then(
+          () => ({reload, writeText: 'fulfilled', clicks: window.__previousClicks}));
+    } finally {
+      delete Object.prototype.toJSON;
+    })");
+  EXPECT_EQ(outcome, JsonValue::parse(R"({"reload": false, "writeText": "fulfilled", "clicks": ["clicked"]})"));
   EXPECT_TRUE(takeMessages().empty());
 }
 
@@ -534,25 +563,129 @@ TEST_F(PageScriptTest, WindowStateReportsSetClassesStateAndTellThePage) {
 
 // ---- Message bodies through the real channel ---------------------------------------------
 
+// Through the bridge and posted directly alike: JSON's values as they were, NaN and the
+// infinities kept, and texts that look like the channel's own tags left as the page wrote them.
 TEST_F(PageScriptTest, PostedBodiesArriveAsJson) {
   load();
   run(R"(
-    const o = {type: 'probe', flags: [true, false, 1, 0], nested: {list: [{a: 'x'}, null]},
-               nan: NaN, inf: -Infinity, text: '中文 "q"'};
-    o.self = o;
+    const o = {type: 'probe', flags: [true, false, 1, 0], nested: {list: [{a: 'x'}, null, undefined]},
+               nan: NaN, inf: -Infinity, list: [Infinity, NaN], text: '中文 "q"', skipped: undefined,
+               tagLike: ['\u0000number:NaN', '\u0000text:x', '\u0000', 'a\u0000b']};
     window.webkit.messageHandlers.nativeApp.postMessage(o);
     window.webkit.messageHandlers.nativeApp.postMessage('just text');
+    window.webkit.messageHandlers.nativeApp.postMessage(undefined);
+    window.__nativeBridge.updateNativePrefs({miniOpacity: NaN, launchAtLogin: true, roomID: '\u0000text:'});
     return null;)");
   const std::vector<JsonValue> messages = takeMessages();
-  ASSERT_EQ(messages.size(), 2u) << describe(messages);
+  ASSERT_EQ(messages.size(), 4u) << describe(messages);
   JsonValue expected = JsonValue::parse(R"({"type": "probe", "flags": [true, false, 1, 0],
-      "nested": {"list": [{"a": "x"}, null]}, "text": "中文 \"q\"", "self": null})");
+      "nested": {"list": [{"a": "x"}, null, null]}, "text": "中文 \"q\"",
+      "tagLike": ["\u0000number:NaN", "\u0000text:x", "\u0000", "a\u0000b"]})");
   expected["nan"] = kNaN;
   expected["inf"] = -INFINITY;
+  expected["list"] = {INFINITY, kNaN};
   EXPECT_TRUE(sameJson(messages[0], expected)) << describe(messages[0]);
   EXPECT_TRUE(messages[0]["flags"][0].is_boolean());
   EXPECT_TRUE(messages[0]["flags"][2].is_number());
   EXPECT_EQ(messages[1], "just text");
+  EXPECT_TRUE(messages[2].is_null());
+  JsonValue patch = {{"type", "updateNativePrefs"},
+                     {"patch", {{"miniOpacity", kNaN}, {"launchAtLogin", true}, {"roomID", std::string("\0text:", 6)}}}};
+  EXPECT_TRUE(sameJson(messages[3], patch)) << describe(messages[3]);
+}
+
+// A payload without JSON text (a cycle, a BigInt) goes nowhere: the bridge answers false, a
+// direct post throws, and the page goes on working.
+TEST_F(PageScriptTest, APayloadWithoutJsonTextIsRefused) {
+  load();
+  const JsonValue outcome = run(R"(
+    const cyclic = {roomID: 'r'};
+    cyclic.self = cyclic;
+    const direct = (payload) => {
+      try { window.webkit.messageHandlers.nativeApp.postMessage(payload); return 'posted'; }
+      catch (error) { return 'threw'; }
+    };
+    return {
+      cyclicPatch: window.__nativeBridge.updateNativePrefs(cyclic),
+      bigintPatch: window.__nativeBridge.updateNativePrefs({miniOpacity: 10n}),
+      cyclicDirect: direct({type: 'updateNativePrefs', patch: cyclic}),
+      bigintDirect: direct({type: 'copy', text: 1n}),
+      after: window.__nativeBridge.requestNativePrefs(),
+    };)");
+  EXPECT_EQ(outcome, JsonValue::parse(R"({"cyclicPatch": false, "bigintPatch": false,
+      "cyclicDirect": "threw", "bigintDirect": "threw", "after": true})"));
+  const std::vector<JsonValue> messages = takeMessages();
+  ASSERT_EQ(messages.size(), 1u) << describe(messages);
+  EXPECT_EQ(messages[0], JsonValue({{"type", "requestNativePrefs"}}));
+}
+
+// What a frame tries when its parent asks: its own window's event, the handler's name in its own
+// window and in its parent's, and the event on its parent's window. It answers what it reached.
+const char kFrameScript[] =
+    "addEventListener('message', function () {"
+    "  var detail = JSON.stringify({type: 'reloadCampus'});"
+    "  var tried = {ownHandler: typeof window.webkit};"
+    "  dispatchEvent(new CustomEvent('tilewick-native-message', {detail: detail}));"
+    "  try { parent.dispatchEvent(new CustomEvent('tilewick-native-message', {detail: detail}));"
+    "        tried.parentEvent = 'reached'; } catch (e) { tried.parentEvent = 'refused'; }"
+    "  try { parent.webkit.messageHandlers.nativeApp.postMessage({type: 'reloadCampus'});"
+    "        tried.parentHandler = 'reached'; } catch (e) { tried.parentHandler = 'refused'; }"
+    "  parent.postMessage(tried, '*');"
+    "});";
+
+// Each message names the document that posted it as the engine sees it now; only the relay's
+// own event with JSON text gets through, and frames have no way in of their own.
+TEST_F(PageScriptTest, OnlyTheTopDocumentPostsAndItsAddressComesWithEachMessage) {
+  const std::string frames = std::string("<!doctype html><body>") +
+      "<iframe id='same' srcdoc=\"<script>" + kFrameScript + "</script>\"></iframe>" +
+      "<iframe id='sandboxed' sandbox='allow-scripts' srcdoc=\"<script>" + kFrameScript +
+      "</script>\"></iframe></body>";
+  load({}, frames.c_str());
+
+  // A same-origin frame is the campus's own content: it reaches the campus's window as any of
+  // the campus's scripts does, and what it sends there counts as the top document's. A
+  // sandboxed (opaque) frame reaches nothing; neither has a handler of its own.
+  const JsonValue tried = run(R"(
+    const ask = (id) => new Promise((resolve) => {
+      const frame = document.getElementById(id).contentWindow;
+      addEventListener('message', function answer(event) {
+        if (event.source !== frame) return;
+        removeEventListener('message', answer);
+        resolve([id, event.data]);
+      });
+      frame.postMessage('try', '*');
+    });
+    return Promise.all([ask('same'), ask('sandboxed')]).then(Object.fromEntries);)");
+  EXPECT_EQ(tried, JsonValue::parse(R"({
+      "same": {"ownHandler": "undefined", "parentEvent": "reached", "parentHandler": "reached"},
+      "sandboxed": {"ownHandler": "undefined", "parentEvent": "refused", "parentHandler": "refused"}})"));
+  std::vector<std::string> senders;
+  std::vector<JsonValue> messages = takeMessages(&senders);
+  EXPECT_EQ(messages.size(), 2u) << describe(messages);
+  EXPECT_EQ(senders, std::vector<std::string>(messages.size(), kFixtureUrl));
+
+  run(R"(
+    window.__nativeBridge.requestNativePrefs();
+    history.pushState(null, '', '/room?name=main');
+    window.__nativeBridge.resetMiniPosition();
+    return null;)");
+  messages = takeMessages(&senders);
+  ASSERT_EQ(messages.size(), 2u) << describe(messages);
+  EXPECT_EQ(messages[1], JsonValue({{"type", "resetMiniPosition"}}));
+  EXPECT_EQ(senders, (std::vector<std::string>{kFixtureUrl, "http://127.0.0.1/room?name=main"}));
+
+  // The event by hand: only a text of JSON is a message.
+  run(R"(
+    const send = (detail) => window.dispatchEvent(new CustomEvent('tilewick-native-message', {detail}));
+    send({type: 'reloadCampus'});
+    send(42);
+    send('{"type": ');
+    send('');
+    send('{"type": "reloadCampus"}');
+    return null;)");
+  messages = takeMessages();
+  ASSERT_EQ(messages.size(), 1u) << describe(messages);
+  EXPECT_EQ(messages[0], JsonValue({{"type", "reloadCampus"}}));
 }
 
 // A patch can only carry its own members: nothing from a prototype, whatever the page builds.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -242,6 +243,36 @@ TEST_F(WebKitWebViewPortTest, FailuresArriveAsTheirKinds) {
   port->setEvents(std::move(events));
   port->load(notFound.url(), 20);
   EXPECT_TRUE(runUntil([&] { return finished; }));
+}
+
+// Each dialog says which document asked, as that document's real origin: an empty frame has
+// its creator's, a sandboxed frame an opaque one. The page's world cannot post an origin.
+TEST_F(WebKitWebViewPortTest, ScriptDialogsSayWhichDocumentAsked) {
+  const std::string page =
+      "<script>"
+      "try { window.webkit.messageHandlers.tilewickDialog.postMessage('https://fake.example'); }"
+      " catch (error) {}"
+      "alert('top');"
+      "</script>"
+      "<iframe srcdoc=\"<script>alert('empty frame')</script>\"></iframe>"
+      "<iframe sandbox=\"allow-scripts allow-modals\""
+      " srcdoc=\"<script>alert('sandboxed frame')</script>\"></iframe>";
+  CannedHttpServer server("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                          std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
+  std::map<std::string, std::optional<std::string>> senders;
+  WebViewEvents events;
+  events.onScriptDialog = [&](const ScriptDialogRequest& request) {
+    senders[request.message] = request.senderOrigin;
+    return ScriptDialogAnswer{};
+  };
+  port->setEvents(std::move(events));
+  port->load(server.url(), 20);
+  ASSERT_TRUE(runUntil([&] { return senders.size() == 3; })) << senders.size() << " dialogs";
+  std::string origin = server.url();
+  origin.pop_back();  // the address without its path
+  EXPECT_EQ(senders["top"], origin);
+  EXPECT_EQ(senders["empty frame"], origin);
+  EXPECT_EQ(senders["sandboxed frame"], "null");
 }
 
 }  // namespace

@@ -187,6 +187,40 @@ TEST_F(AppConfigTest, MiniFrameWriteOfNothingRemovesTheKey) {
   EXPECT_FALSE(store.read(AppConfig::miniFrameKey));
 }
 
+TEST_F(AppConfigTest, AllowedLinkSchemesRead) {
+  using Schemes = std::vector<std::string>;
+  const std::pair<const char*, Schemes> cases[] = {
+      {"zoommtg;mailto;", {"zoommtg", "mailto"}},
+      {" ZoomMtg ; tel", {"zoommtg", "tel"}},
+      {"tel;;tel;", {"tel"}},
+      {"", {}},
+      {"ms-teams;web+app;x.y", {"ms-teams", "web+app", "x.y"}},
+      // A value that is not such a list reads as none at all.
+      {"zoommtg;mail to", {}},
+      {"zoommtg;1tel", {}},
+      {"zoommtg,mailto", {}},
+      {"zoommtg;télé", {}},
+      {"zoommtg:;tel", {}},
+  };
+  EXPECT_EQ(config.allowedLinkSchemes(), Schemes{}) << "absent";
+  for (const auto& [stored, expected] : cases) {
+    store.write(AppConfig::allowedLinkSchemesKey, stored);
+    EXPECT_EQ(config.allowedLinkSchemes(), expected) << stored;
+  }
+}
+
+TEST_F(AppConfigTest, AllowingALinkSchemeAddsItOnce) {
+  config.allowLinkScheme("ZoomMtg");
+  config.allowLinkScheme("tel");
+  config.allowLinkScheme("zoommtg");
+  config.allowLinkScheme("not a scheme");
+  EXPECT_EQ(store.values[AppConfig::allowedLinkSchemesKey], "zoommtg;tel;");
+  store.write(AppConfig::allowedLinkSchemesKey, "broken value!");
+  config.allowLinkScheme("tel");
+  EXPECT_EQ(config.allowedLinkSchemes(), std::vector<std::string>{"tel"})
+      << "a broken list is replaced";
+}
+
 TEST_F(AppConfigTest, CampusAddressItems) {
   struct Case {
     const char* server;  // stored server text, or null for none

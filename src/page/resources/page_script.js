@@ -18,16 +18,44 @@
   // 1. Let the page's styles know they run inside the desktop client.
   setRootClass('is-macos-app', true);
 
-  // 2. Posting. Every step of the chain is optional so that the same page also works in a plain
-  // browser (the post then quietly goes nowhere); only an exception, such as a payload that
-  // cannot be transferred, counts as a failed post.
+  // 2. Posting. Messages travel as JSON text in a private event on this window, which the
+  // client's own relay hears and hands on together with this document's address; the relay lives
+  // in the top document alone, so frames cannot post. JSON has no text for NaN and the
+  // infinities, so they travel as tagged texts, and so does any text that could be taken for a
+  // tag; the relay undoes both. In a plain browser the event goes nowhere. What the page may
+  // replace later is taken now.
+  const relayEventName = 'tilewick-native-message';
+  const numberTag = '\u0000number:';
+  const textTag = '\u0000text:';
+  const stringify = JSON.stringify;
+  const RelayEvent = CustomEvent;
+  const dispatchToRelay = EventTarget.prototype.dispatchEvent.bind(window);
+
+  function tagged(key, value) {
+    if (typeof value === 'number' && !Number.isFinite(value)) return numberTag + value;
+    if (typeof value === 'string' && value.charCodeAt(0) === 0) return textTag + value;
+    return value;
+  }
+
+  // Throws when the payload has no JSON text (a cycle, a BigInt).
+  function send(payload) {
+    const text = stringify(payload, tagged);
+    dispatchToRelay(new RelayEvent(relayEventName, { detail: text === undefined ? 'null' : text }));
+  }
+
   function post(payload) {
     try {
-      window.webkit?.messageHandlers?.nativeApp?.postMessage(payload);
+      send(payload);
       return true;
     } catch (error) {
       return false;
     }
+  }
+
+  // Pages also post with the message handler's usual name; here it leads through the same relay,
+  // and a payload without JSON text throws, as a message that cannot be transferred does.
+  if (window.webkit === undefined) {
+    window.webkit = { messageHandlers: { nativeApp: { postMessage: send } } };
   }
 
   function copyMessage(text) {

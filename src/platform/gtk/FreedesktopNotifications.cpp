@@ -3,7 +3,9 @@
 #include "platform/gtk/DBusCallResult.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace tilewick {
 namespace {
@@ -14,6 +16,25 @@ constexpr const char* kInterface = "org.freedesktop.Notifications";
 // The action a server reports when the notification itself is clicked.
 constexpr const char* kDefaultAction = "default";
 constexpr const char* kDefaultActionLabel = "打开";
+constexpr const char* kBodyMarkupCapability = "body-markup";
+
+bool announcesBodyMarkup(GVariant* reply) {
+  if (!reply) return false;
+  GVariantPtr capabilities(g_variant_get_child_value(reply, 0));
+  gsize count = 0;
+  std::unique_ptr<const gchar*, GFreeDeleter> names(g_variant_get_strv(capabilities.get(), &count));
+  for (gsize index = 0; index < count; ++index) {
+    if (g_strcmp0(names.get()[index], kBodyMarkupCapability) == 0) return true;
+  }
+  return false;
+}
+
+// The body as the server shows it: escaped where the server reads markup.
+std::string bodyText(const std::string& body, bool markup) {
+  if (!markup) return body;
+  GCharPtr escaped(g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size())));
+  return escaped ? std::string(escaped.get()) : std::string();
+}
 
 }  // namespace
 
@@ -21,6 +42,11 @@ struct FreedesktopNotifications::NotifyCall {
   FreedesktopNotifications* owner;
   std::uint64_t key;
   std::uint64_t serial;
+};
+
+struct FreedesktopNotifications::CapabilitiesCall {
+  FreedesktopNotifications* owner;
+  std::uint64_t serverGeneration;
 };
 
 FreedesktopNotifications::FreedesktopNotifications()
@@ -42,6 +68,7 @@ void FreedesktopNotifications::handleNameAppeared(GDBusConnection* connection, c
   notifications.unsubscribe();
   notifications.connection_ = GObjectRef<GDBusConnection>::refSink(connection);
   notifications.subscribe();
+  notifications.askCapabilities();
 }
 
 // A server that went away took its notifications with it.
@@ -50,6 +77,34 @@ void FreedesktopNotifications::handleNameVanished(GDBusConnection*, const gchar*
   notifications.unsubscribe();
   notifications.connection_ = GObjectRef<GDBusConnection>();
   notifications.entries_.clear();
+  notifications.bodyMarkup_.reset();
+  ++notifications.serverGeneration_;
+}
+
+// A new server (or the same one started again) is asked afresh.
+void FreedesktopNotifications::askCapabilities() {
+  bodyMarkup_.reset();
+  ++serverGeneration_;
+  g_dbus_connection_call(connection_.get(), kBusName, kObjectPath, kInterface, "GetCapabilities",
+                         nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1,
+                         cancellable_.get(), handleCapabilitiesReply,
+                         new CapabilitiesCall{this, serverGeneration_});
+}
+
+// A server that cannot say counts as one without markup, as the protocol's servers without the
+// capability show the body as it is.
+void FreedesktopNotifications::handleCapabilitiesReply(GObject* source, GAsyncResult* result,
+                                                       gpointer data) {
+  std::unique_ptr<CapabilitiesCall> call(static_cast<CapabilitiesCall*>(data));
+  bool cancelled = false;
+  GVariantPtr reply = finishBusCall(source, result, cancelled);
+  if (cancelled) return;
+  FreedesktopNotifications& owner = *call->owner;
+  if (call->serverGeneration != owner.serverGeneration_) return;
+  owner.bodyMarkup_ = announcesBodyMarkup(reply.get());
+  for (auto& [key, entry] : owner.entries_) {
+    if (auto waiting = std::exchange(entry.waiting, std::nullopt)) owner.notify(key, entry, *waiting);
+  }
 }
 
 void FreedesktopNotifications::subscribe() {
@@ -74,6 +129,15 @@ void FreedesktopNotifications::unsubscribe() {
 void FreedesktopNotifications::show(std::uint64_t key, const DesktopNotification& notification) {
   if (!connection_) return;
   Entry& entry = entries_[key];
+  if (!bodyMarkup_) {
+    entry.waiting = notification;
+    return;
+  }
+  notify(key, entry, notification);
+}
+
+void FreedesktopNotifications::notify(std::uint64_t key, Entry& entry,
+                                      const DesktopNotification& notification) {
   entry.pendingCall = nextCall_++;
 
   GVariantBuilder actions;
@@ -86,10 +150,12 @@ void FreedesktopNotifications::show(std::uint64_t key, const DesktopNotification
     g_variant_builder_add(&hints, "{sv}", "desktop-entry",
                           g_variant_new_string(notification.desktopEntry.c_str()));
   }
+  // Sent once the server has answered; in doubt the body would be escaped.
+  const std::string body = bodyText(notification.body, bodyMarkup_.value_or(true));
   GVariant* parameters = g_variant_new(
       "(susssasa{sv}i)", notification.applicationName.c_str(), entry.serverId,
-      notification.iconName.c_str(), notification.title.c_str(), notification.body.c_str(),
-      &actions, &hints, -1);
+      notification.iconName.c_str(), notification.title.c_str(), body.c_str(), &actions, &hints,
+      -1);
   g_dbus_connection_call(connection_.get(), kBusName, kObjectPath, kInterface, "Notify",
                          parameters, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1,
                          cancellable_.get(), handleNotifyReply,

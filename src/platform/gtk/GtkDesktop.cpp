@@ -17,6 +17,22 @@ void GtkDesktop::openInDefaultHandler(const std::string& url) {
   GErrorPtr error(rawError);
 }
 
+std::optional<LinkSchemeHandler> GtkDesktop::linkSchemeHandler(const std::string& scheme) const {
+  auto application =
+      GObjectRef<GAppInfo>::adopt(g_app_info_get_default_for_uri_scheme(scheme.c_str()));
+  if (!application) return std::nullopt;
+  LinkSchemeHandler handler;
+  const char* id = g_app_info_get_id(application.get());
+  handler.id = id ? id : "";
+  const char* name = g_app_info_get_display_name(application.get());
+  handler.displayName = name ? name : handler.id;
+  for (const char* const* type = g_app_info_get_supported_types(application.get()); type && *type;
+       ++type) {
+    handler.mediaTypes.emplace_back(*type);
+  }
+  return handler;
+}
+
 namespace {
 
 // GTK's own text offer stops at the first NUL; the UTF-8 targets here carry the text whole.

@@ -7,6 +7,7 @@ namespace tilewick {
 class GtkDesktop : public Desktop {
  public:
   void openInDefaultHandler(const std::string& url) override;
+  std::optional<LinkSchemeHandler> linkSchemeHandler(const std::string& scheme) const override;
   void copyTextToClipboard(const std::string& text) override;
   bool launchApplication(const std::string& desktopEntryId) override;
   std::vector<std::string> preferredLanguages() const override;

@@ -16,6 +16,23 @@ using OwnedDialog = std::unique_ptr<GtkWidget, WidgetDestroyer>;
 int pixels(double value) { return static_cast<int>(std::lround(value)); }
 
 constexpr int kAlertIconSize = 64;
+// The widest an alert's text runs before it wraps, in average characters.
+constexpr int kAlertTextWidthChars = 60;
+
+// The message and the informative text wrap within a readable width, also inside a long word
+// (a file name, an address) that has no place to break.
+void wrapMessageLabels(GtkMessageDialog* dialog) {
+  GtkWidget* messageArea = gtk_message_dialog_get_message_area(dialog);
+  std::unique_ptr<GList, decltype(&g_list_free)> children(
+      gtk_container_get_children(GTK_CONTAINER(messageArea)), g_list_free);
+  for (GList* child = children.get(); child; child = child->next) {
+    if (!GTK_IS_LABEL(child->data)) continue;
+    GtkLabel* label = GTK_LABEL(child->data);
+    gtk_label_set_line_wrap(label, TRUE);
+    gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_max_width_chars(label, kAlertTextWidthChars);
+  }
+}
 
 }  // namespace
 
@@ -52,13 +69,16 @@ AlertResponse GtkDialogs::runAlert(const AlertDescription& alert) {
                                             alert.messageText.c_str()));
   gtk_window_set_title(GTK_WINDOW(dialog.get()), alert.title.c_str());
   // Alerts carry the application's icon, as the desktop's own alerts carry theirs.
-  GtkWidget* image = applicationIconImage(kAlertIconSize);
-  gtk_widget_show(image);
-  g_object_set(dialog.get(), "image", image, nullptr);
+  if (alert.applicationIcon) {
+    GtkWidget* image = applicationIconImage(kAlertIconSize);
+    gtk_widget_show(image);
+    g_object_set(dialog.get(), "image", image, nullptr);
+  }
   if (!alert.informativeText.empty()) {
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog.get()), "%s",
                                              alert.informativeText.c_str());
   }
+  wrapMessageLabels(GTK_MESSAGE_DIALOG(dialog.get()));
 
   std::vector<GtkWidget*> entries;
   GtkWidget* messageArea = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog.get()));
@@ -92,6 +112,11 @@ AlertResponse GtkDialogs::runAlert(const AlertDescription& alert) {
     gtk_style_context_add_class(gtk_widget_get_style_context(hint), GTK_STYLE_CLASS_DIM_LABEL);
     gtk_box_pack_start(GTK_BOX(messageArea), hint, FALSE, FALSE, 0);
   }
+  GtkWidget* checkBox = nullptr;
+  if (!alert.checkBoxLabel.empty()) {
+    checkBox = gtk_check_button_new_with_label(alert.checkBoxLabel.c_str());
+    gtk_box_pack_start(GTK_BOX(messageArea), checkBox, FALSE, FALSE, 0);
+  }
   gtk_widget_show_all(messageArea);
 
   // GTK puts the affirmative button last (rightmost): add the buttons least important first.
@@ -113,6 +138,7 @@ AlertResponse GtkDialogs::runAlert(const AlertDescription& alert) {
     answer.button = alert.cancelButton;
   }
   for (GtkWidget* entry : entries) answer.fieldTexts.emplace_back(gtk_entry_get_text(GTK_ENTRY(entry)));
+  if (checkBox) answer.checkBoxTicked = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(checkBox));
   return answer;
 }
 

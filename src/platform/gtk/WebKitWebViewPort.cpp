@@ -2,10 +2,13 @@
 
 #include "platform/gtk/ApplicationIcon.h"
 #include "platform/gtk/LoadingSpinner.h"
+#include "platform/gtk/ScriptDialogSenders.h"
 #include "platform/gtk/JavaScriptValueConversion.h"
+#include "platform/gtk/PageMessageRelay.h"
 #include "platform/gtk/WebKitDownloadPort.h"
 
 #include <enchant.h>
+#include <glib/gstdio.h>
 
 #include <cmath>
 #include <utility>
@@ -77,6 +80,22 @@ LoadFailureKind failureKind(const GError* error) {
   return LoadFailureKind::Other;
 }
 
+// When the certificate has several faults, the member is told the first that applies.
+CertificateProblem certificateProblem(GTlsCertificateFlags errors) {
+  constexpr std::pair<GTlsCertificateFlags, CertificateProblem> order[] = {
+      {G_TLS_CERTIFICATE_UNKNOWN_CA, CertificateProblem::UnknownIssuer},
+      {G_TLS_CERTIFICATE_EXPIRED, CertificateProblem::Expired},
+      {G_TLS_CERTIFICATE_NOT_ACTIVATED, CertificateProblem::NotYetValid},
+      {G_TLS_CERTIFICATE_BAD_IDENTITY, CertificateProblem::WrongHost},
+      {G_TLS_CERTIFICATE_REVOKED, CertificateProblem::Revoked},
+      {G_TLS_CERTIFICATE_INSECURE, CertificateProblem::Insecure},
+  };
+  for (const auto& [flag, problem] : order) {
+    if (errors & flag) return problem;
+  }
+  return CertificateProblem::Other;
+}
+
 NavigationType navigationType(WebKitNavigationType type) {
   switch (type) {
     case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return NavigationType::LinkActivated;
@@ -111,6 +130,14 @@ constexpr const char* kEditingWatchScript =
 struct EnchantBrokerDeleter {
   void operator()(EnchantBroker* broker) const { enchant_broker_free(broker); }
 };
+
+// The website data (cookies, storage) and the cache are the member's alone: their folders are
+// private before the engine writes into them, also when an earlier run left them open.
+void makePrivateFolder(const gchar* path) {
+  constexpr int kOwnerOnly = 0700;
+  g_mkdir_with_parents(path, kOwnerOnly);
+  g_chmod(path, kOwnerOnly);
+}
 
 std::optional<std::string> requestUri(WebKitNavigationAction* action) {
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
@@ -151,9 +178,14 @@ void WebKitWebViewPort::buildWebView(const WebViewConfiguration& configuration) 
       g_build_filename(g_get_user_data_dir(), configuration.storageName.c_str(), nullptr));
   GCharPtr cacheDirectory(
       g_build_filename(g_get_user_cache_dir(), configuration.storageName.c_str(), nullptr));
+  makePrivateFolder(dataDirectory.get());
+  makePrivateFolder(cacheDirectory.get());
   auto dataManager = GObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
       "base-data-directory", dataDirectory.get(), "base-cache-directory", cacheDirectory.get(),
       nullptr));
+  // A certificate the system does not trust stops the load; nothing ever accepts it.
+  webkit_website_data_manager_set_tls_errors_policy(dataManager.get(),
+                                                    WEBKIT_TLS_ERRORS_POLICY_FAIL);
   context_ = GObjectRef<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(dataManager.get()));
   GCharPtr cookiePath(g_build_filename(dataDirectory.get(), "cookies.sqlite", nullptr));
@@ -167,9 +199,9 @@ void WebKitWebViewPort::buildWebView(const WebViewConfiguration& configuration) 
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(userContent_.get(), script);
   webkit_user_script_unref(script);
-  webkit_user_content_manager_register_script_message_handler(
-      userContent_.get(), configuration.messageHandlerName.c_str());
+  relayPageMessages(configuration.messageHandlerName);
   watchForEditing();
+  dialogSenders_ = std::make_unique<ScriptDialogSenders>(userContent_.get(), kClientWorld);
 
   // The engine's own default ("autoplay without sound") would override the gesture setting
   // below and refuse a campus sound that starts by itself.
@@ -185,7 +217,10 @@ void WebKitWebViewPort::buildWebView(const WebViewConfiguration& configuration) 
   webkit_settings_set_media_playback_requires_user_gesture(settings,
                                                            !configuration.mediaPlaysWithoutGesture);
   webkit_settings_set_user_agent(settings, configuration.userAgent.c_str());
-  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  // No script reads the clipboard without the member: a page's paste command and clipboard
+  // reads get nothing, while the member's own paste (keys, context menu) works as anywhere.
+  // Writes go to the clipboard through the bridge.
+  webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   // Without it the page has no getUserMedia at all, and no camera or microphone to ask for.
   webkit_settings_set_enable_media_stream(settings, TRUE);
   // Calls: an engine built without WebRTC still lacks RTCPeerConnection (probeEngineFeatures).
@@ -260,6 +295,8 @@ void WebKitWebViewPort::buildErrorOverlay(const WebViewConfiguration& configurat
 void WebKitWebViewPort::connectSignals() {
   connections_.push_back(connectSignal(webView_.get(), "load-changed", handleLoadChanged, this));
   connections_.push_back(connectSignal(webView_.get(), "load-failed", handleLoadFailed, this));
+  connections_.push_back(connectSignal(webView_.get(), "load-failed-with-tls-errors",
+                                       handleLoadFailedWithTlsErrors, this));
   connections_.push_back(connectSignal(webView_.get(), "decide-policy", handleDecidePolicy, this));
   connections_.push_back(connectSignal(webView_.get(), "create", handleCreate, this));
   connections_.push_back(
@@ -269,6 +306,7 @@ void WebKitWebViewPort::connectSignals() {
       connectSignal(webView_.get(), "button-press-event", handleButtonPress, this));
   connections_.push_back(
       connectSignal(webView_.get(), "button-release-event", handleButtonRelease, this));
+  connections_.push_back(connectSignal(webView_.get(), "key-press-event", handleKeyPress, this));
   std::string messageSignal = "script-message-received::" + messageHandlerName_;
   connections_.push_back(
       connectSignal(userContent_.get(), messageSignal.c_str(), handleScriptMessage, this));
@@ -325,6 +363,21 @@ std::optional<std::string> WebKitWebViewPort::currentUrl() const {
   return std::string(uri);
 }
 
+std::optional<std::string> WebKitWebViewPort::documentUrl() const {
+  if (committedUri_.empty()) return std::nullopt;
+  return committedUri_;
+}
+
+// The check runs in the page, at the moment the script runs: a navigation that commits while
+// the script is on its way to the page process cannot receive it. The page cannot change what
+// window.location reports.
+void WebKitWebViewPort::evaluateScriptInOrigin(const std::string& script,
+                                               const std::string& origin) {
+  auto quotedOrigin = toCompactJson(JsonValue(origin));
+  if (!quotedOrigin) return;
+  evaluateScript("if (window.location.origin === " + *quotedOrigin + ") {\n" + script + "\n}");
+}
+
 void WebKitWebViewPort::evaluateScript(const std::string& script) {
   webkit_web_view_evaluate_javascript(webKitView(), script.c_str(),
                                       static_cast<gssize>(script.size()), nullptr, nullptr,
@@ -350,9 +403,16 @@ bool WebKitWebViewPort::beginWindowDragFromPress() {
 
 gboolean WebKitWebViewPort::handleButtonPress(GtkWidget*, GdkEventButton* event, gpointer self) {
   auto& port = *static_cast<WebKitWebViewPort*>(self);
+  if (!event->send_event) ++port.memberInputCount_;
   if (event->button == GDK_BUTTON_PRIMARY && event->type == GDK_BUTTON_PRESS) {
     port.heldPress_.reset(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
   }
+  return FALSE;
+}
+
+gboolean WebKitWebViewPort::handleKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  if (!event->send_event) ++port.memberInputCount_;
   return FALSE;
 }
 
@@ -434,6 +494,7 @@ void WebKitWebViewPort::handleLoadChanged(WebKitWebView*, WebKitLoadEvent event,
   auto& port = *static_cast<WebKitWebViewPort*>(self);
   if (event == WEBKIT_LOAD_STARTED) {
     port.currentLoadFailed_ = false;
+    port.currentLoadCertificateRejected_ = false;
     port.currentLoadTimedOut_ = false;
     port.refusedResponseStatus_.reset();
   }
@@ -441,6 +502,7 @@ void WebKitWebViewPort::handleLoadChanged(WebKitWebView*, WebKitLoadEvent event,
     port.loadTimeout_.reset();
     const gchar* uri = webkit_web_view_get_uri(port.webKitView());
     port.committedUri_ = uri ? uri : "";
+    port.dialogSenders_->forget();
     if (port.reportRefusedAddress(port.committedUri_)) return;
   }
   if (event != WEBKIT_LOAD_FINISHED) return;
@@ -451,15 +513,17 @@ void WebKitWebViewPort::handleLoadChanged(WebKitWebView*, WebKitLoadEvent event,
   if (port.events_.onLoadFinished) port.events_.onLoadFinished();
 }
 
-gboolean WebKitWebViewPort::handleLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar*,
+gboolean WebKitWebViewPort::handleLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri,
                                              GError* error, gpointer self) {
   auto& port = *static_cast<WebKitWebViewPort*>(self);
   port.currentLoadFailed_ = true;
+  // Already reported, with the certificate's fault, by handleLoadFailedWithTlsErrors.
+  if (port.currentLoadCertificateRejected_) return TRUE;
   // No stock error page ever replaces the campus. A failure after the page began to arrive (an
   // answer cut off half-way) is reported as such.
   if (event == WEBKIT_LOAD_COMMITTED) {
     if (!isCancellation(error) && port.events_.onCommittedLoadFailed) {
-      port.events_.onCommittedLoadFailed(port.failureFrom(error));
+      port.events_.onCommittedLoadFailed(port.failureFrom(error, uri));
     }
     return TRUE;
   }
@@ -474,8 +538,31 @@ gboolean WebKitWebViewPort::handleLoadFailed(WebKitWebView*, WebKitLoadEvent eve
   port.loadTimeout_.reset();
   port.requestedUri_.reset();
   if (port.currentLoadTimedOut_) return TRUE;
-  const LoadFailure failure = port.failureFrom(error);
+  const LoadFailure failure = port.failureFrom(error, uri);
   port.refusedResponseStatus_.reset();
+  if (port.events_.onProvisionalLoadFailed) port.events_.onProvisionalLoadFailed(failure);
+  return TRUE;
+}
+
+// The engine refused the top frame's server certificate; the certificate is never accepted.
+// Handling the signal keeps the engine's own error page away; the engine then reports the load
+// as finished (and, with other engines' versions, as failed too), which must not count again.
+gboolean WebKitWebViewPort::handleLoadFailedWithTlsErrors(WebKitWebView*, gchar* failingUri,
+                                                          GTlsCertificate*,
+                                                          GTlsCertificateFlags errors,
+                                                          gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  port.currentLoadFailed_ = true;
+  port.currentLoadCertificateRejected_ = true;
+  port.loadTimeout_.reset();
+  port.requestedUri_.reset();
+  port.refusedResponseStatus_.reset();
+  if (port.currentLoadTimedOut_) return TRUE;
+  LoadFailure failure;
+  failure.description = "The server's TLS certificate was not accepted.";
+  failure.kind = LoadFailureKind::CertificateRejected;
+  if (failingUri && *failingUri) failure.url = std::string(failingUri);
+  failure.certificateProblem = certificateProblem(errors);
   if (port.events_.onProvisionalLoadFailed) port.events_.onProvisionalLoadFailed(failure);
   return TRUE;
 }
@@ -488,7 +575,9 @@ gboolean WebKitWebViewPort::handleDecidePolicy(WebKitWebView*, WebKitPolicyDecis
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   NavigationAction navigation{requestUri(action),
-                              navigationType(webkit_navigation_action_get_navigation_type(action))};
+                              navigationType(webkit_navigation_action_get_navigation_type(action)),
+                              webkit_navigation_action_is_user_gesture(action) != FALSE,
+                              webkit_navigation_action_is_redirect(action) != FALSE};
   if (port.events_.decideNavigationPolicy(navigation) == NavigationPolicy::Cancel) {
     webkit_policy_decision_ignore(decision);
   } else {
@@ -500,7 +589,12 @@ gboolean WebKitWebViewPort::handleDecidePolicy(WebKitWebView*, WebKitPolicyDecis
 GtkWidget* WebKitWebViewPort::handleCreate(WebKitWebView*, WebKitNavigationAction* action,
                                            gpointer self) {
   auto& port = *static_cast<WebKitWebViewPort*>(self);
-  if (port.events_.onNewWindowRequested) port.events_.onNewWindowRequested(requestUri(action));
+  if (!port.events_.onNewWindowRequested) return nullptr;
+  NavigationAction navigation{requestUri(action),
+                              navigationType(webkit_navigation_action_get_navigation_type(action)),
+                              webkit_navigation_action_is_user_gesture(action) != FALSE,
+                              webkit_navigation_action_is_redirect(action) != FALSE};
+  port.events_.onNewWindowRequested(navigation);
   return nullptr;
 }
 
@@ -534,6 +628,7 @@ gboolean WebKitWebViewPort::handleScriptDialog(WebKitWebView*, WebKitScriptDialo
   }
   const gchar* message = webkit_script_dialog_get_message(dialog);
   request.message = message ? message : "";
+  request.senderOrigin = port.dialogSenders_->takeSender();
   if (request.kind == ScriptDialogKind::Prompt) {
     const gchar* defaultText = webkit_script_dialog_prompt_get_default_text(dialog);
     request.defaultText = defaultText ? defaultText : "";
@@ -552,10 +647,23 @@ void WebKitWebViewPort::handleScriptMessage(WebKitUserContentManager*,
                                             WebKitJavascriptResult* result, gpointer self) {
   auto& port = *static_cast<WebKitWebViewPort*>(self);
   if (!port.events_.onScriptMessage) return;
-  ScriptMessage message{port.messageHandlerName_,
-                        jsonFromJavaScriptValue(webkit_javascript_result_get_js_value(result)),
-                        port.committedUri_};
+  RelayedMessage relayed = unwrapRelayedMessage(webkit_javascript_result_get_js_value(result));
+  ScriptMessage message{port.messageHandlerName_, std::move(relayed.message), port.committedUri_,
+                        std::move(relayed.senderUrl)};
   port.events_.onScriptMessage(message);
+}
+
+// The handler lives in the client's world, where only the relay of the top frame posts to it:
+// frames have no relay, and the page's world has no handler to post to.
+void WebKitWebViewPort::relayPageMessages(const std::string& handlerName) {
+  const std::string relay = pageMessageRelayScript(handlerName);
+  WebKitUserScript* script = webkit_user_script_new_for_world(
+      relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kClientWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(userContent_.get(), script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler_in_world(
+      userContent_.get(), handlerName.c_str(), kClientWorld);
 }
 
 void WebKitWebViewPort::handleRetryClicked(GtkButton*, gpointer self) {
@@ -576,8 +684,15 @@ bool WebKitWebViewPort::reportRefusedAddress(const std::string& committedUri) {
   return true;
 }
 
-LoadFailure WebKitWebViewPort::failureFrom(const GError* error) const {
+LoadFailure WebKitWebViewPort::failureFrom(const GError* error, const gchar* uri) const {
   LoadFailure failure{error->code, error->message ? error->message : "", failureKind(error)};
+  if (uri && *uri) failure.url = uri;
+  // The engine stops a navigation this way when its answer became a download (an attachment),
+  // and when the client refused the answer below.
+  if (!refusedResponseStatus_ && error->domain == WEBKIT_POLICY_ERROR &&
+      error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) {
+    failure.kind = LoadFailureKind::BecameDownload;
+  }
   // Refusing the document's answer stops its load with this error.
   if (refusedResponseStatus_ && error->domain == WEBKIT_POLICY_ERROR &&
       error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) {

@@ -16,6 +16,7 @@
 namespace tilewick {
 
 class LoadingSpinner;
+class ScriptDialogSenders;
 
 // WebKitGTK's web view inside a GtkOverlay that also holds the loading and error covers.
 class WebKitWebViewPort : public WebView {
@@ -26,9 +27,12 @@ class WebKitWebViewPort : public WebView {
   void setEvents(WebViewEvents events) override;
   void load(const std::string& url, double timeoutSeconds) override;
   std::optional<std::string> currentUrl() const override;
+  std::optional<std::string> documentUrl() const override;
   void evaluateScript(const std::string& script) override;
+  void evaluateScriptInOrigin(const std::string& script, const std::string& origin) override;
   void setZoomLevel(double zoom) override;
   bool beginWindowDragFromPress() override;
+  std::uint64_t memberInputCount() const override { return memberInputCount_; }
 
   void setLoadingOverlayVisible(bool visible) override;
   void setLoadingOverlayOpacity(double opacity) override;
@@ -59,16 +63,20 @@ class WebKitWebViewPort : public WebView {
   void connectSignals();
   void connectWebAppSignals();
   void watchForEditing();
+  void relayPageMessages(const std::string& handlerName);
   void applyNotificationOrigins();
   gboolean answerNotificationPermission(WebKitPermissionRequest* request);
   void connectFaultSignals();
   void reportLoadTimeout();
-  LoadFailure failureFrom(const GError* error) const;
+  LoadFailure failureFrom(const GError* error, const gchar* uri) const;
   bool reportRefusedAddress(const std::string& committedUri);
 
   static void handleLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean handleLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri,
                                    GError* error, gpointer self);
+  static gboolean handleLoadFailedWithTlsErrors(WebKitWebView*, gchar* failingUri,
+                                                GTlsCertificate*, GTlsCertificateFlags errors,
+                                                gpointer self);
   static gboolean handleDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
   static GtkWidget* handleCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
@@ -82,6 +90,7 @@ class WebKitWebViewPort : public WebView {
   static void handleRetryClicked(GtkButton*, gpointer self);
   static gboolean handleButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean handleButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean handleKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
   static void handleSwitchClicked(GtkButton*, gpointer self);
   static gboolean handleShowNotification(WebKitWebView*, WebKitNotification* notification,
                                          gpointer self);
@@ -100,6 +109,7 @@ class WebKitWebViewPort : public WebView {
   GObjectRef<GtkWidget> root_;
   GObjectRef<WebKitWebContext> context_;
   GObjectRef<WebKitUserContentManager> userContent_;
+  std::unique_ptr<ScriptDialogSenders> dialogSenders_;
   GObjectRef<GtkWidget> webView_;
   GObjectRef<GtkCssProvider> css_;
   GtkWidget* loadingOverlay_ = nullptr;
@@ -117,10 +127,14 @@ class WebKitWebViewPort : public WebView {
     void operator()(GdkEvent* event) const { gdk_event_free(event); }
   };
   std::unique_ptr<GdkEvent, EventDeleter> heldPress_;
+  // Key and mouse-button presses of the member on the view (not ones other programs sent).
+  std::uint64_t memberInputCount_ = 0;
   // The address the top frame's document was loaded from. The view's own address already
   // names a load that has only been requested, while the old document still runs.
   std::string committedUri_;
   bool currentLoadTimedOut_ = false;
+  // The load under way failed on the server's certificate and has been reported.
+  bool currentLoadCertificateRejected_ = false;
   std::vector<std::string> notificationOrigins_;
   bool webProcessLaunched_ = false;
   // The page's notifications while they are shown, by their id.
