@@ -191,10 +191,13 @@ class PageScriptTest : public ::testing::Test {
   }
 
   // Runs a function body in the page (it may return a promise) and answers its JSON value.
-  JsonValue run(const std::string& body) {
+  JsonValue run(const std::string& body) { return jsonFromJavaScriptValue(evaluate(body).get()); }
+
+  // The value as the client's side of the engine receives it, as a script message arrives.
+  GObjectRef<JSCValue> evaluate(const std::string& body) {
     struct Outcome {
       bool done = false;
-      JsonValue value;
+      GObjectRef<JSCValue> value;
       std::string error;
     };
     auto outcome = std::make_shared<Outcome>();
@@ -205,11 +208,10 @@ class PageScriptTest : public ::testing::Test {
           std::unique_ptr<std::shared_ptr<Outcome>> owner(static_cast<std::shared_ptr<Outcome>*>(data));
           Outcome& outcome = **owner;
           GError* rawError = nullptr;
-          auto value = GObjectRef<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+          outcome.value = GObjectRef<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
               WEBKIT_WEB_VIEW(source), result, &rawError));
           GErrorPtr error(rawError);
           if (error) outcome.error = error->message;
-          outcome.value = jsonFromJavaScriptValue(value.get());
           outcome.done = true;
         },
         new std::shared_ptr<Outcome>(outcome));
@@ -686,6 +688,41 @@ TEST_F(PageScriptTest, OnlyTheTopDocumentPostsAndItsAddressComesWithEachMessage)
   messages = takeMessages();
   ASSERT_EQ(messages.size(), 1u) << describe(messages);
   EXPECT_EQ(messages[0], JsonValue({{"type", "reloadCampus"}}));
+}
+
+// The handler takes only the relay's envelope {url: text, message} as naming a sender; anything
+// else reads as a null message from no address, which the client ignores.
+TEST_F(PageScriptTest, OnlyAnEnvelopeWithATextAddressNamesASender) {
+  load();
+  struct Case {
+    const char* envelope;  // a JavaScript expression
+    const char* message;   // JSON
+    const char* sender;
+  };
+  const Case cases[] = {
+      {"({url: 'https://campus.example/x?y=1', message: {type: 'copy', text: 'a'}})",
+       R"({"type": "copy", "text": "a"})", "https://campus.example/x?y=1"},
+      {"({url: 'https://campus.example/', message: 'just text', extra: 1})", R"("just text")",
+       "https://campus.example/"},
+      {"({url: 'https://campus.example/'})", "null", "https://campus.example/"},
+      {"({message: {type: 'reloadCampus'}})", "null", ""},
+      {"({url: 42, message: {type: 'reloadCampus'}})", "null", ""},
+      {"({url: ['https://campus.example/'], message: {type: 'reloadCampus'}})", "null", ""},
+      {"(['https://campus.example/', {type: 'reloadCampus'}])", "null", ""},
+      {"'{\"url\": \"https://campus.example/\"}'", "null", ""},
+      {"null", "null", ""},
+      {"undefined", "null", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.envelope);
+    const RelayedMessage relayed =
+        unwrapRelayedMessage(evaluate(std::string("return ") + c.envelope + ";").get());
+    EXPECT_EQ(relayed.message, JsonValue::parse(c.message));
+    EXPECT_EQ(relayed.senderUrl, c.sender);
+  }
+  const RelayedMessage nothing = unwrapRelayedMessage(nullptr);
+  EXPECT_TRUE(nothing.message.is_null());
+  EXPECT_EQ(nothing.senderUrl, "");
 }
 
 // A patch can only carry its own members: nothing from a prototype, whatever the page builds.
