@@ -107,9 +107,8 @@ std::optional<std::string> nativeCapabilitiesPageCall(const NativeCapabilities& 
   return "window.__onNativeCapabilities?.(" + *json + ");";
 }
 
-CampusWebAppFeatures::CampusWebAppFeatures(Platform& platform, AppConfig& config,
-                                           WebView& webView, Hooks hooks)
-    : platform_(platform), config_(config), webView_(webView), hooks_(std::move(hooks)) {
+CampusWebAppFeatures::CampusWebAppFeatures(Platform& platform, WebView& webView, Hooks hooks)
+    : platform_(platform), webView_(webView), hooks_(std::move(hooks)) {
   DesktopNotificationEvents events;
   events.onActivated = lifetime_.guard([this](std::uint64_t id) { handleNotificationActivated(id); });
   events.onDismissed = lifetime_.guard([this](std::uint64_t id) { handleNotificationDismissed(id); });

@@ -3,7 +3,6 @@
 #include "page/SaveDialogGate.h"
 #include "platform/Lifetime.h"
 #include "platform/Platform.h"
-#include "settings/AppConfig.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +31,7 @@ class CampusWebAppFeatures {
     std::function<Window*()> hostWindow;
   };
 
-  CampusWebAppFeatures(Platform& platform, AppConfig& config, WebView& webView, Hooks hooks);
+  CampusWebAppFeatures(Platform& platform, WebView& webView, Hooks hooks);
   CampusWebAppFeatures(const CampusWebAppFeatures&) = delete;
   CampusWebAppFeatures& operator=(const CampusWebAppFeatures&) = delete;
 
@@ -72,7 +71,6 @@ class CampusWebAppFeatures {
   void handleEngineFeatures(std::optional<EngineFeatures> features);
 
   Platform& platform_;
-  AppConfig& config_;
   WebView& webView_;
   Hooks hooks_;
   SaveDialogGate saveDialogGate_{webView_};

@@ -293,7 +293,7 @@ void CampusWebViewController::createWebAppFeatures() {
   hooks.sendPageCall = [this](const std::string& script) { sendPageCall(script); };
   hooks.hostWindow = [this] { return hostWindow_; };
   webAppFeatures_ =
-      std::make_unique<CampusWebAppFeatures>(platform_, config_, *webView_, std::move(hooks));
+      std::make_unique<CampusWebAppFeatures>(platform_, *webView_, std::move(hooks));
 }
 
 void CampusWebViewController::repaintPage() {

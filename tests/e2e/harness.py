@@ -6,6 +6,7 @@ import os
 import re
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -218,6 +219,44 @@ class Client:
     def cleanup(self):
         self.stop()
         shutil.rmtree(self.home, ignore_errors=True)
+
+
+def install_handlers(client, handlers, other_types=()):
+    """Makes a recording script the desktop's default application for each scheme of
+    `handlers` (scheme -> application name), claiming `other_types` as well; returns a function
+    that lists, per scheme, the addresses that application was started with."""
+    applications = os.path.join(client.env["XDG_DATA_HOME"], "applications")
+    os.makedirs(applications, exist_ok=True)
+    defaults = []
+    for scheme, name in handlers.items():
+        record = os.path.join(client.home, "opened-%s.txt" % scheme)
+        script = os.path.join(client.home, "record-%s.sh" % scheme)
+        with open(script, "w") as file:
+            file.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % record)
+        os.chmod(script, os.stat(script).st_mode | stat.S_IXUSR)
+        entry = "recording-%s.desktop" % scheme
+        with open(os.path.join(applications, entry), "w") as file:
+            file.write("[Desktop Entry]\nType=Application\nName=%s\nExec=%s %%u\n"
+                       "MimeType=%sx-scheme-handler/%s;\n"
+                       % (name, script, "".join(t + ";" for t in other_types), scheme))
+        defaults.append("x-scheme-handler/%s=%s\n" % (scheme, entry))
+    os.makedirs(client.env["XDG_CONFIG_HOME"], exist_ok=True)
+    with open(os.path.join(client.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as file:
+        file.write("[Default Applications]\n" + "".join(defaults))
+
+    def opened(scheme):
+        path = os.path.join(client.home, "opened-%s.txt" % scheme)
+        if not os.path.exists(path):
+            return []
+        with open(path) as file:
+            return file.read().split()
+    return opened
+
+
+def other_windows(client, main_window):
+    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(client.process.pid),
+                             "--name", "."], capture_output=True, text=True)
+    return [window for window in result.stdout.split() if window != main_window]
 
 
 def answer_save_dialog(dialog, path):

@@ -4,13 +4,11 @@ campus."""
 
 import base64
 import os
-import stat
-import subprocess
 import time
 import unittest
 
-from harness import (BUILD_DIR, CampusServer, Client, ClientTestCase, answer_save_dialog, run,
-                     wait_until)
+from harness import (BUILD_DIR, CampusServer, Client, ClientTestCase, answer_save_dialog,
+                     install_handlers, other_windows, run, wait_until)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BRIDGE_SITE = os.path.join(HERE, "bridge_site")
@@ -35,35 +33,6 @@ def autostart_path(client):
     return os.path.join(client.env["XDG_CONFIG_HOME"], "autostart", AUTOSTART_NAME)
 
 
-def install_recording_browser(client):
-    """Makes a script the user's default handler for web links; it notes every address it gets."""
-    applications = os.path.join(client.env["XDG_DATA_HOME"], "applications")
-    os.makedirs(applications, exist_ok=True)
-    record = os.path.join(client.home, "opened-urls.txt")
-    script = os.path.join(client.home, "record-url.sh")
-    with open(script, "w") as file:
-        file.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % record)
-    os.chmod(script, os.stat(script).st_mode | stat.S_IXUSR)
-    with open(os.path.join(applications, "recording-browser.desktop"), "w") as file:
-        file.write("[Desktop Entry]\nType=Application\nName=Recording browser\n"
-                   "Exec=%s %%u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n" % script)
-    os.makedirs(client.env["XDG_CONFIG_HOME"], exist_ok=True)
-    with open(os.path.join(client.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as file:
-        file.write("[Default Applications]\nx-scheme-handler/http=recording-browser.desktop\n"
-                   "x-scheme-handler/https=recording-browser.desktop\n")
-
-    def opened():
-        if not os.path.exists(record):
-            return []
-        with open(record) as file:
-            return file.read().split()
-    return opened
-
-
-def other_windows(client, main_window):
-    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(client.process.pid),
-                             "--name", "."], capture_output=True, text=True)
-    return [window for window in result.stdout.split() if window != main_window]
 
 
 class CampusPrefsTest(ClientTestCase):
@@ -130,7 +99,7 @@ class BridgeTest(unittest.TestCase):
 
     def test_a_clicked_link_to_another_host_opens_in_the_browser(self):
         client = self.start_client("/link")
-        opened = install_recording_browser(client)
+        opened = install_handlers(client, {"http": "Recording browser", "https": "Recording browser"})
         client.start()
         window = client.window_id()
         self.wait_for_record("loaded")
@@ -139,7 +108,7 @@ class BridgeTest(unittest.TestCase):
         x, y, width, height = client.geometry(window)
         run("xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1")
         url = "http://localhost:%d/outside?from=link" % self.server.port
-        wait_until(lambda: url in opened(), what="the browser to get the link")
+        wait_until(lambda: url in opened("http"), what="the browser to get the link")
         time.sleep(1)
         self.assertFalse([r for r in self.server.requests() if r["path"] == "/outside"],
                          "the page stays where it was")

@@ -13,8 +13,9 @@ import threading
 import unittest
 import urllib.parse
 
-import test_activity
 from harness import Client, wait_until
+# The test sound server, for the microphone.
+from test_webapp import setUpModule, tearDownModule  # noqa: F401
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 AUTOSTART_NAME = "app.tilewick.Tilewick.desktop"
@@ -142,18 +143,6 @@ class OriginServer:
     def stop(self):
         self.httpd.shutdown()
         self.httpd.server_close()
-
-
-def setUpModule():
-    try:
-        test_activity.start_pulseaudio()
-    except Exception:
-        test_activity.tearDownModule()
-        raise
-
-
-def tearDownModule():
-    test_activity.tearDownModule()
 
 
 class ForeignPagesTest(unittest.TestCase):

@@ -4,12 +4,11 @@ an address the engine refuses, and settings that cannot be saved."""
 import base64
 import os
 import signal
-import subprocess
 import time
 import unittest
 
-from harness import (BUILD_DIR, CampusServer, Client, ClientTestCase, answer_save_dialog, run,
-                     wait_until)
+from harness import (BUILD_DIR, CampusServer, Client, ClientTestCase, answer_save_dialog,
+                     other_windows, run, wait_until)
 from proctree import command_name, tree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -26,10 +25,6 @@ def web_processes(client):
             if command_name(pid).startswith("WebKitWebProces")]
 
 
-def other_windows(client, main_window):
-    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(client.process.pid),
-                             "--name", "."], capture_output=True, text=True)
-    return [window for window in result.stdout.split() if window != main_window]
 
 
 def page_requests(server):

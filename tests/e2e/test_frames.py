@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from harness import CampusServer, Client, python_with_gi, run, wait_until
+from harness import CampusServer, Client, other_windows, python_with_gi, run, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FRAMES_SITE = os.path.join(HERE, "frames_site")
@@ -73,12 +73,6 @@ def record_launches(client, entry):
     with open(os.path.join(applications, entry), "w") as file:
         file.write("[Desktop Entry]\nType=Application\nName=Recorder\nExec=%s\n" % script)
     return lambda: os.path.exists(marker)
-
-
-def other_windows(client, main_window):
-    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(client.process.pid),
-                             "--name", "."], capture_output=True, text=True)
-    return [window for window in result.stdout.split() if window != main_window]
 
 
 def window_state(window):

@@ -100,8 +100,7 @@ TEST(WebAppSpellCheckingTest, TheUsersLanguagesFirstThenEnglish) {
     platform.desktopFake.languages = c.localeNames;
     FakeWebView view{WebViewConfiguration{}};
     view.dictionaries = c.dictionaries;
-    AppConfig config{platform.settings, {kDefault, kFallback}};
-    CampusWebAppFeatures features{platform, config, view, {}};
+    CampusWebAppFeatures features{platform, view, {}};
     EXPECT_EQ(features.spellCheckingLanguages(), c.checked);
     EXPECT_EQ(features.spellChecking(), !c.checked.empty());
     EXPECT_TRUE(view.spellCheckingRequests.empty()) << "no dictionary loaded to find out";
