@@ -164,6 +164,7 @@ void ActivityMonitor::start() {
   auto keepWatching = probes_.startWatching();
   stopSampling();
   watch_ = std::move(keepWatching);
+  idleWhenWatchingBegan_.reset();
   sleepWakeObserver_ =
       probes_.observeDisplaySleepWake(lifetime_.guard([this] { handleScreenSleep(); }),
                                       lifetime_.guard([this] { handleScreenWake(); }));
@@ -222,11 +223,19 @@ void ActivityMonitor::pollTick() {
   const std::optional<double> seenClick = probes_.secondsSinceLastInput(InputKind::LeftClick);
   const std::optional<double> seenMove = probes_.secondsSinceLastInput(InputKind::Move);
   const std::optional<double> seenScroll = probes_.secondsSinceLastInput(InputKind::Scroll);
-  // Until the first input of any kind arrives, the desktop's own idle time is all there is:
-  // it credits the pointer (the click or move that started the client, as a rule) and never
-  // keys or scrolling, so a fresh start reads as present, not as typing or reading.
+  // Until a kind of pointer input has been seen, the desktop's own idle time stands for it: it
+  // credits the pointer (the click or move that started the client, as a rule) and never keys
+  // or scrolling, so a fresh start reads as present, not as typing or reading. Once other input
+  // has been seen, the pointer keeps the age the desktop gave it when watching began: a key
+  // pressed before the pointer moved says nothing about the pointer.
+  if (!idleWhenWatchingBegan_ && anyInput) idleWhenWatchingBegan_ = IdleReading{*anyInput, now};
+  const double pointerSinceWatchingBegan =
+      idleWhenWatchingBegan_
+          ? idleWhenWatchingBegan_->idle + (now - idleWhenWatchingBegan_->readAt)
+          : kNeverSeen;
   const bool nothingSeenYet = !seenKey && !seenClick && !seenMove && !seenScroll;
-  const double pointerFallback = nothingSeenYet ? anyInput.value_or(kNeverSeen) : kNeverSeen;
+  const double pointerFallback =
+      nothingSeenYet ? anyInput.value_or(pointerSinceWatchingBegan) : pointerSinceWatchingBegan;
   const double keyIdle = seenKey.value_or(kNeverSeen);
   const double clickIdle = seenClick.value_or(pointerFallback);
   const double moveIdle = seenMove.value_or(pointerFallback);

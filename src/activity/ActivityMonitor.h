@@ -80,6 +80,13 @@ class ActivityMonitor {
   std::unique_ptr<PresenceSubscription> sleepWakeObserver_;
   bool displayAsleep_ = false;
   std::optional<double> screenLockedSince_;
+  // The desktop's any-input idle at the first reading after start, and when it was read: the
+  // age of the pointer for as long as the pointer itself has not been seen.
+  struct IdleReading {
+    double idle = 0;
+    double readAt = 0;
+  };
+  std::optional<IdleReading> idleWhenWatchingBegan_;
   double prevKeyIdle_ = 999.0;
   // Monotonic seconds of each keystroke of the last minute, oldest first.
   std::deque<double> recentKeyTimestamps_;

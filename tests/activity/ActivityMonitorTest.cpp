@@ -181,6 +181,37 @@ INSTANTIATE_TEST_SUITE_P(AccuracyTable, ActivityAccuracyTest, ::testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
+// After a start, the pointer keeps the age the desktop gave it when watching began until the
+// pointer itself is seen; a key pressed first does not make it "never seen".
+TEST_F(ActivityMonitorTest, AKeyBeforeThePointerMovedLeavesThePointerAsTheDesktopSawIt) {
+  struct Case {
+    const char* name;
+    double desktopIdleAtStart;
+    int ticksAfterKey;
+    const char* state;
+    bool mouseActive;
+  };
+  const Case cases[] = {
+      {"just launched, six seconds after a key", 2, 24, "active", true},
+      {"launched, forty seconds after a key", 2, 160, "active", false},
+      {"pointer untouched for fifty seconds before the start", 50, 24, "active", false},
+      {"pointer untouched for two minutes before the start", 120, 24, "idle", false},
+  };
+  for (const Case& c : cases) {
+    for (InputKind kind : {InputKind::Key, InputKind::LeftClick, InputKind::Move, InputKind::Scroll}) {
+      probes.forgetInput(kind);
+    }
+    probes.setAnyInputIdle(c.desktopIdleAtStart);
+    monitor.start();  // also a restart: watching begins again
+    ticks(4);
+    probes.pressKey();
+    ticks(c.ticksAfterKey);
+    EXPECT_EQ(last().state, c.state) << c.name;
+    EXPECT_EQ(last().mouseActive, c.mouseActive) << c.name;
+    monitor.stop();
+  }
+}
+
 TEST_F(ActivityMonitorTest, LockedTurnsAwayAfterThirtySeconds) {
   probes.screenLocked = true;
   monitor.start();
