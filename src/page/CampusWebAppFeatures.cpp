@@ -107,8 +107,9 @@ std::optional<std::string> nativeCapabilitiesPageCall(const NativeCapabilities& 
   return "window.__onNativeCapabilities?.(" + *json + ");";
 }
 
-CampusWebAppFeatures::CampusWebAppFeatures(Platform& platform, WebView& webView, Hooks hooks)
-    : platform_(platform), webView_(webView), hooks_(std::move(hooks)) {
+CampusWebAppFeatures::CampusWebAppFeatures(Platform& platform, WebView& webView,
+                                           const CampusOrigins& campus, Hooks hooks)
+    : platform_(platform), webView_(webView), campus_(campus), hooks_(std::move(hooks)) {
   DesktopNotificationEvents events;
   events.onActivated = lifetime_.guard([this](std::uint64_t id) { handleNotificationActivated(id); });
   events.onDismissed = lifetime_.guard([this](std::uint64_t id) { handleNotificationDismissed(id); });
@@ -152,7 +153,8 @@ void CampusWebAppFeatures::startSpellChecking() {
 }
 
 void CampusWebAppFeatures::updateNotificationOrigins() {
-  std::vector<std::string> origins = hooks_.campusOrigins();
+  std::vector<std::string> origins;
+  for (const WebOrigin& origin : campus_.origins()) origins.push_back(origin.toString());
   if (origins == notificationOrigins_) return;
   notificationOrigins_ = std::move(origins);
   webView_.setNotificationOrigins(notificationOrigins_);
@@ -162,11 +164,11 @@ void CampusWebAppFeatures::updateNotificationOrigins() {
 bool CampusWebAppFeatures::decideNotificationPermission(
     const NotificationPermissionRequest& request) {
   TILEWICK_ASSERT_MAIN_THREAD(platform_.scheduler());
-  return hooks_.isCampusDocument(request.documentUrl);
+  return campus_.contains(request.documentUrl);
 }
 
 void CampusWebAppFeatures::showNotification(const WebNotification& notification) {
-  if (!hooks_.isCampusDocument(notification.documentUrl)) {
+  if (!campus_.contains(notification.documentUrl)) {
     webView_.closeNotification(notification.id);
     return;
   }
@@ -201,7 +203,7 @@ void CampusWebAppFeatures::handleNotificationDismissed(std::uint64_t id) {
 
 void CampusWebAppFeatures::handleDownloadRequested(const std::shared_ptr<Download>& download) {
   TILEWICK_ASSERT_MAIN_THREAD(platform_.scheduler());
-  if (!hooks_.isCampusDocument(download->documentUrl()) || !hooks_.hostWindow() ||
+  if (!campus_.contains(download->documentUrl()) || !hooks_.hostWindow() ||
       !saveDialogGate_.mayOpen()) {
     download->cancel();
     return;

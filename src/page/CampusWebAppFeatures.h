@@ -1,5 +1,6 @@
 #pragma once
 
+#include "page/CampusOrigins.h"
 #include "page/SaveDialogGate.h"
 #include "platform/Lifetime.h"
 #include "platform/Platform.h"
@@ -21,17 +22,14 @@ namespace tilewick {
 class CampusWebAppFeatures {
  public:
   struct Hooks {
-    // Whether a document address has a campus origin.
-    std::function<bool(const std::string& documentUrl)> isCampusDocument;
-    // The campus origins as they are now ("https://host[:port]").
-    std::function<std::vector<std::string>()> campusOrigins;
     // Sends a page call, to a campus document only.
     std::function<void(const std::string& script)> sendPageCall;
     // The window the page is shown in, once there is one.
     std::function<Window*()> hostWindow;
   };
 
-  CampusWebAppFeatures(Platform& platform, WebView& webView, Hooks hooks);
+  CampusWebAppFeatures(Platform& platform, WebView& webView, const CampusOrigins& campus,
+                       Hooks hooks);
   CampusWebAppFeatures(const CampusWebAppFeatures&) = delete;
   CampusWebAppFeatures& operator=(const CampusWebAppFeatures&) = delete;
 
@@ -72,6 +70,7 @@ class CampusWebAppFeatures {
 
   Platform& platform_;
   WebView& webView_;
+  const CampusOrigins& campus_;
   Hooks hooks_;
   SaveDialogGate saveDialogGate_{webView_};
   std::vector<std::string> notificationOrigins_;

@@ -282,18 +282,10 @@ void CampusWebViewController::handleSwitchServerTapped() {
 void CampusWebViewController::createWebAppFeatures() {
   CampusWebAppFeatures::Hooks hooks;
   // The features live in the page host and go with it.
-  hooks.isCampusDocument = [this](const std::string& documentUrl) {
-    return isCampusDocument(documentUrl);
-  };
-  hooks.campusOrigins = [this] {
-    std::vector<std::string> origins;
-    for (const WebOrigin& origin : campusOrigins_.origins()) origins.push_back(origin.toString());
-    return origins;
-  };
   hooks.sendPageCall = [this](const std::string& script) { sendPageCall(script); };
   hooks.hostWindow = [this] { return hostWindow_; };
-  webAppFeatures_ =
-      std::make_unique<CampusWebAppFeatures>(platform_, *webView_, std::move(hooks));
+  webAppFeatures_ = std::make_unique<CampusWebAppFeatures>(platform_, *webView_, campusOrigins_,
+                                                           std::move(hooks));
 }
 
 void CampusWebViewController::repaintPage() {
@@ -303,12 +295,15 @@ void CampusWebViewController::repaintPage() {
 // Decided when the call is made, against the document shown at that moment; the engine checks
 // the origin again when the script runs, so a navigation in between cannot catch the call.
 void CampusWebViewController::sendPageCall(const std::string& script) {
-  if (!webView_) return;
-  const std::optional<std::string> document = webView_->documentUrl();
-  if (!document) return;
-  const std::optional<WebOrigin> origin = campusOrigins_.campusOriginOf(*document);
-  if (!origin) return;
-  webView_->evaluateScriptInOrigin(script, origin->toString());
+  if (auto origin = shownCampusOrigin()) {
+    webView_->evaluateScriptInOrigin(script, origin->toString());
+  }
+}
+
+std::optional<WebOrigin> CampusWebViewController::shownCampusOrigin() const {
+  const std::optional<std::string> document = webView_ ? webView_->documentUrl() : std::nullopt;
+  if (!document) return std::nullopt;
+  return campusOrigins_.campusOriginOf(*document);
 }
 
 // Snapshots before the first finished load are dropped, not queued: the page could not take
@@ -350,7 +345,7 @@ void CampusWebViewController::handleProvisionalLoadFailed(const LoadFailure& fai
 }
 
 bool CampusWebViewController::isCampusLoadFailure(const LoadFailure& failure) const {
-  return campusLoadPending_ || !failure.url || isCampusDocument(*failure.url);
+  return campusLoadPending_ || !failure.url || campusOrigins_.contains(*failure.url);
 }
 
 void CampusWebViewController::hideLoadingOverlay() {
@@ -371,7 +366,7 @@ void CampusWebViewController::showLoadError(const std::string& reason) {
 NavigationPolicy CampusWebViewController::decideMainDocumentResponse(
     const MainDocumentResponse& response) {
   const bool serverError = response.httpStatus >= 500 && response.httpStatus <= 599;
-  if (serverError && isCampusDocument(response.url)) return NavigationPolicy::Cancel;
+  if (serverError && campusOrigins_.contains(response.url)) return NavigationPolicy::Cancel;
   return NavigationPolicy::Allow;
 }
 
@@ -414,21 +409,13 @@ NavigationPolicy CampusWebViewController::decideNavigationPolicy(const Navigatio
   const std::string& url = *action.url;
   if (isWebLink(url)) {
     if (action.type != NavigationType::LinkActivated) return NavigationPolicy::Allow;
-    if (isCampusDocument(url)) return NavigationPolicy::Allow;
-    leaveForBrowser(url, action.userGesture);
+    if (campusOrigins_.contains(url)) return NavigationPolicy::Allow;
+    externalLinks_->openWebAddress(url, action.userGesture);
     return NavigationPolicy::Cancel;
   }
   if (isInPageScheme(linkSchemeOf(url).value_or(""))) return NavigationPolicy::Allow;
-  leaveForApplication(url, action.userGesture && !action.redirect);
+  externalLinks_->openAppLink(url, action.userGesture && !action.redirect);
   return NavigationPolicy::Cancel;
-}
-
-void CampusWebViewController::leaveForBrowser(const std::string& url, bool userGesture) {
-  externalLinks_->openWebAddress(url, userGesture);
-}
-
-void CampusWebViewController::leaveForApplication(const std::string& url, bool userGesture) {
-  externalLinks_->openAppLink(url, userGesture);
 }
 
 // No second window ever opens inside the client: its address leaves as a clicked link would.
@@ -441,14 +428,10 @@ void CampusWebViewController::handleNewWindowRequest(const NavigationAction& act
   externalLinks_->openAppLink(*action.url, action.userGesture && !action.redirect);
 }
 
-bool CampusWebViewController::isCampusDocument(const std::string& documentUrl) const {
-  return campusOrigins_.contains(documentUrl);
-}
-
 // Camera and microphone go to the campus only; the desktop's own device prompt still applies.
 bool CampusWebViewController::decideMediaPermission(const MediaPermissionRequest& request) {
   TILEWICK_ASSERT_MAIN_THREAD(platform_.scheduler());
-  return isCampusDocument(request.documentUrl);
+  return campusOrigins_.contains(request.documentUrl);
 }
 
 // A dialog speaks in the client's name only for the campus's top document (and frames of its
@@ -459,7 +442,8 @@ ScriptDialogAnswer CampusWebViewController::runScriptDialog(const ScriptDialogRe
   TILEWICK_ASSERT_MAIN_THREAD(platform_.scheduler());
   if (!request.senderOrigin) return ScriptDialogAnswer{};
   AlertDescription alert;
-  if (isCampusTopOrigin(*request.senderOrigin)) {
+  const std::optional<WebOrigin> campus = shownCampusOrigin();
+  if (campus && campus->toString() == *request.senderOrigin) {
     alert.title = kScriptDialogTitle;
     alert.messageText = kScriptDialogTitle;
   } else {
@@ -488,13 +472,6 @@ ScriptDialogAnswer CampusWebViewController::runScriptDialog(const ScriptDialogRe
     answer.text = response.fieldTexts.empty() ? std::string() : response.fieldTexts.front();
   }
   return answer;
-}
-
-bool CampusWebViewController::isCampusTopOrigin(const std::string& origin) const {
-  const std::optional<std::string> document = webView_ ? webView_->documentUrl() : std::nullopt;
-  if (!document) return false;
-  const std::optional<WebOrigin> campus = campusOrigins_.campusOriginOf(*document);
-  return campus && campus->toString() == origin;
 }
 
 void CampusWebViewController::pushNativePrefs() {
@@ -574,7 +551,7 @@ void CampusWebViewController::userContentController(const ScriptMessage& message
   if (message.handlerName != "nativeApp") return;
   // Only the campus's top document drives the client: the relay that posts lives in the top
   // frame alone, and both the document it read and the one shown now must be the campus.
-  if (!isCampusDocument(message.senderUrl) || !isCampusDocument(message.documentUrl)) return;
+  if (!campusOrigins_.contains(message.senderUrl) || !campusOrigins_.contains(message.documentUrl)) return;
   const JsonValue& body = message.body;
   if (!body.is_object()) return;
   auto type = textMember(body, "type");

@@ -115,16 +115,11 @@ class CampusWebViewController {
   void handleNewWindowRequest(const NavigationAction& action);
   bool decideMediaPermission(const MediaPermissionRequest& request);
   ScriptDialogAnswer runScriptDialog(const ScriptDialogRequest& request);
-  // Whether an origin ("https://host[:port]") is the campus origin of the top document now.
-  bool isCampusTopOrigin(const std::string& origin) const;
-  // Whether a document address has a campus origin (saved, default or fallback server).
-  bool isCampusDocument(const std::string& documentUrl) const;
+  // The campus origin of the document the view shows now; nothing when it is not the campus.
+  std::optional<WebOrigin> shownCampusOrigin() const;
   // Whether a failed load is one the campus depends on: the client's own load, or a navigation
   // to a campus origin; a page's navigation elsewhere that fails leaves everything as it is.
   bool isCampusLoadFailure(const LoadFailure& failure) const;
-  // A link out of the campus to another site; to another application's scheme.
-  void leaveForBrowser(const std::string& url, bool userGesture);
-  void leaveForApplication(const std::string& url, bool userGesture);
   void hideLoadingOverlay();
   void setActivityThresholds(const JsonValue& body);
   void saveDataURLImage(const std::string& filename, const std::string& dataUrl);

@@ -48,12 +48,10 @@ AlertDescription appLinkQuestion(const std::string& url, const std::string& sche
 std::optional<std::string> linkSchemeOf(std::string_view address) {
   const std::size_t colon = address.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
-  const std::string scheme = asciiLowercase(std::string(address.substr(0, colon)));
-  // The parser reads a scheme name exactly when it is one; the rest of the address may be
-  // anything.
-  auto url = Url::parse(scheme + ":");
-  if (!url || url->scheme() != scheme) return std::nullopt;
-  return scheme;
+  const std::string_view scheme = address.substr(0, colon);
+  // Only the scheme is read: the rest of the address may be anything.
+  if (!isUrlSchemeName(scheme)) return std::nullopt;
+  return asciiLowercase(std::string(scheme));
 }
 
 bool isWebLink(std::string_view address) {

@@ -35,14 +35,6 @@ bool isQueryChar(unsigned char c) { return isPchar(c) || c == '/' || c == '?'; }
 bool isRegNameChar(unsigned char c) { return isUnreserved(c) || isSubDelim(c); }
 bool isUserInfoChar(unsigned char c) { return isUnreserved(c) || isSubDelim(c) || c == ':'; }
 
-bool isValidScheme(std::string_view text) {
-  if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0]))) return false;
-  for (unsigned char c : text) {
-    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
-  }
-  return true;
-}
-
 bool isValidHost(std::string_view host) {
   if (!host.empty() && host.front() == '[') {
     if (host.back() != ']') return false;
@@ -109,7 +101,7 @@ std::optional<Url> Url::parse(std::string_view text) {
     auto slash = text.find('/');
     if (slash == std::string_view::npos || colon < slash) {
       std::string_view scheme = text.substr(0, colon);
-      if (!isValidScheme(scheme)) return std::nullopt;
+      if (!isUrlSchemeName(scheme)) return std::nullopt;
       url.scheme_ = std::string(scheme);
       text = text.substr(colon + 1);
     }
@@ -194,6 +186,14 @@ std::string percentEncodeQueryComponent(std::string_view text) {
     }
   }
   return out;
+}
+
+bool isUrlSchemeName(std::string_view text) {
+  if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0]))) return false;
+  for (unsigned char c : text) {
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
 }
 
 std::string percentDecode(std::string_view text) {

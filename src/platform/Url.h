@@ -50,6 +50,8 @@ class Url {
 };
 
 std::string percentEncodeQueryComponent(std::string_view text);
+// Whether the text is a scheme name: a letter, then letters, digits, "+", "-" or ".".
+bool isUrlSchemeName(std::string_view text);
 std::string percentDecode(std::string_view text);
 
 }  // namespace tilewick

@@ -195,8 +195,6 @@ class WebView {
   // The address of the document the top frame shows now (the last one committed), unlike
   // currentUrl(), which already names a load that is only under way.
   virtual std::optional<std::string> documentUrl() const = 0;
-  // Runs a script in the top frame; its result and errors are dropped.
-  virtual void evaluateScript(const std::string& script) = 0;
   // Runs a script in the top frame only if the document there, when the script runs, has this
   // origin ("https://host[:port]"); its result and errors are dropped.
   virtual void evaluateScriptInOrigin(const std::string& script, const std::string& origin) = 0;

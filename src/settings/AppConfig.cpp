@@ -37,12 +37,6 @@ std::string formatNumber(double value) {
   return std::string(buffer.data(), result.ptr);
 }
 
-// Whether the text is a URL scheme name (a letter, then letters, digits, "+", "-" or ".").
-bool isSchemeName(const std::string& text) {
-  auto url = Url::parse(text + ":");
-  return url && url->scheme() == text;
-}
-
 std::string joinSchemes(const std::vector<std::string>& schemes) {
   std::string text;
   for (const std::string& scheme : schemes) text += scheme + ';';
@@ -187,7 +181,7 @@ std::vector<std::string> AppConfig::allowedLinkSchemes() const {
     start = end + 1;
     if (item.empty()) continue;
     // One item that is no scheme means the text was not written as such a list.
-    if (!isSchemeName(item)) return {};
+    if (!isUrlSchemeName(item)) return {};
     if (std::find(schemes.begin(), schemes.end(), item) == schemes.end()) schemes.push_back(item);
   }
   return schemes;
@@ -195,7 +189,7 @@ std::vector<std::string> AppConfig::allowedLinkSchemes() const {
 
 void AppConfig::allowLinkScheme(const std::string& scheme) {
   const std::string name = asciiLowercase(scheme);
-  if (!isSchemeName(name)) return;
+  if (!isUrlSchemeName(name)) return;
   std::vector<std::string> schemes = allowedLinkSchemes();
   if (std::find(schemes.begin(), schemes.end(), name) != schemes.end()) return;
   schemes.push_back(name);

@@ -171,7 +171,6 @@ class FakeWebView : public WebView {
     if (!loads.empty()) return loads.back();
     return std::nullopt;
   }
-  void evaluateScript(const std::string& script) override { evaluateScriptInOrigin(script, ""); }
   void evaluateScriptInOrigin(const std::string& script, const std::string& origin) override {
     scripts.push_back(script);
     scriptOrigins.push_back(origin);
@@ -252,7 +251,7 @@ class FakeWebView : public WebView {
   std::optional<std::string> current;
   std::optional<std::string> document;
   std::vector<std::string> scripts;
-  // The origin each script was bound to ("" for one that runs in any document).
+  // The origin each script was bound to.
   std::vector<std::string> scriptOrigins;
   // Loads and scripts together, in the order they happened.
   std::vector<std::string> history;

@@ -100,7 +100,9 @@ TEST(WebAppSpellCheckingTest, TheUsersLanguagesFirstThenEnglish) {
     platform.desktopFake.languages = c.localeNames;
     FakeWebView view{WebViewConfiguration{}};
     view.dictionaries = c.dictionaries;
-    CampusWebAppFeatures features{platform, view, {}};
+    AppConfig config{platform.settings, {kDefault, kFallback}};
+    const CampusOrigins campus{config};
+    CampusWebAppFeatures features{platform, view, campus, {}};
     EXPECT_EQ(features.spellCheckingLanguages(), c.checked);
     EXPECT_EQ(features.spellChecking(), !c.checked.empty());
     EXPECT_TRUE(view.spellCheckingRequests.empty()) << "no dictionary loaded to find out";

@@ -1,5 +1,7 @@
 #include "platform/gtk/ScriptDialogSenders.h"
 
+#include "platform/gtk/UserScripts.h"
+
 #include <utility>
 
 namespace tilewick {
@@ -48,23 +50,13 @@ constexpr const char* kListeningScript = R"((() => {
   window.addEventListener('tilewick-dialog-answered', () => post(null), true);
 })();)";
 
-void addScript(WebKitUserContentManager* userContent, const char* source, const char* world) {
-  WebKitUserScript* script =
-      world ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
-                                               nullptr, nullptr)
-            : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(userContent, script);
-  webkit_user_script_unref(script);
-}
-
 }  // namespace
 
 ScriptDialogSenders::ScriptDialogSenders(WebKitUserContentManager* userContent,
                                          const char* clientWorld) {
-  addScript(userContent, kAnnouncingScript, nullptr);
-  addScript(userContent, kListeningScript, clientWorld);
+  addDocumentStartScript(userContent, kAnnouncingScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+  addDocumentStartScript(userContent, kListeningScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                         clientWorld);
   webkit_user_content_manager_register_script_message_handler_in_world(userContent, kHandlerName,
                                                                        clientWorld);
   const std::string signal = std::string("script-message-received::") + kHandlerName;

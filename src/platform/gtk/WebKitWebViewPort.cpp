@@ -5,6 +5,7 @@
 #include "platform/gtk/ScriptDialogSenders.h"
 #include "platform/gtk/JavaScriptValueConversion.h"
 #include "platform/gtk/PageMessageRelay.h"
+#include "platform/gtk/UserScripts.h"
 #include "platform/gtk/WebKitDownloadPort.h"
 
 #include <enchant.h>
@@ -146,6 +147,13 @@ std::optional<std::string> requestUri(WebKitNavigationAction* action) {
   return std::string(uri);
 }
 
+NavigationAction navigationActionOf(WebKitNavigationAction* action) {
+  return NavigationAction{requestUri(action),
+                          navigationType(webkit_navigation_action_get_navigation_type(action)),
+                          webkit_navigation_action_is_user_gesture(action) != FALSE,
+                          webkit_navigation_action_is_redirect(action) != FALSE};
+}
+
 }  // namespace
 
 WebKitWebViewPort::WebKitWebViewPort(const WebViewConfiguration& configuration)
@@ -194,11 +202,8 @@ void WebKitWebViewPort::buildWebView(const WebViewConfiguration& configuration) 
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
   userContent_ = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  WebKitUserScript* script = webkit_user_script_new(
-      configuration.userScript.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(userContent_.get(), script);
-  webkit_user_script_unref(script);
+  addDocumentStartScript(userContent_.get(), configuration.userScript.c_str(),
+                         WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
   relayPageMessages(configuration.messageHandlerName);
   watchForEditing();
   dialogSenders_ = std::make_unique<ScriptDialogSenders>(userContent_.get(), kClientWorld);
@@ -574,11 +579,7 @@ gboolean WebKitWebViewPort::handleDecidePolicy(WebKitWebView*, WebKitPolicyDecis
   if (!port.events_.decideNavigationPolicy) return FALSE;
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  NavigationAction navigation{requestUri(action),
-                              navigationType(webkit_navigation_action_get_navigation_type(action)),
-                              webkit_navigation_action_is_user_gesture(action) != FALSE,
-                              webkit_navigation_action_is_redirect(action) != FALSE};
-  if (port.events_.decideNavigationPolicy(navigation) == NavigationPolicy::Cancel) {
+  if (port.events_.decideNavigationPolicy(navigationActionOf(action)) == NavigationPolicy::Cancel) {
     webkit_policy_decision_ignore(decision);
   } else {
     webkit_policy_decision_use(decision);
@@ -589,12 +590,9 @@ gboolean WebKitWebViewPort::handleDecidePolicy(WebKitWebView*, WebKitPolicyDecis
 GtkWidget* WebKitWebViewPort::handleCreate(WebKitWebView*, WebKitNavigationAction* action,
                                            gpointer self) {
   auto& port = *static_cast<WebKitWebViewPort*>(self);
-  if (!port.events_.onNewWindowRequested) return nullptr;
-  NavigationAction navigation{requestUri(action),
-                              navigationType(webkit_navigation_action_get_navigation_type(action)),
-                              webkit_navigation_action_is_user_gesture(action) != FALSE,
-                              webkit_navigation_action_is_redirect(action) != FALSE};
-  port.events_.onNewWindowRequested(navigation);
+  if (port.events_.onNewWindowRequested) {
+    port.events_.onNewWindowRequested(navigationActionOf(action));
+  }
   return nullptr;
 }
 
@@ -656,12 +654,8 @@ void WebKitWebViewPort::handleScriptMessage(WebKitUserContentManager*,
 // The handler lives in the client's world, where only the relay of the top frame posts to it:
 // frames have no relay, and the page's world has no handler to post to.
 void WebKitWebViewPort::relayPageMessages(const std::string& handlerName) {
-  const std::string relay = pageMessageRelayScript(handlerName);
-  WebKitUserScript* script = webkit_user_script_new_for_world(
-      relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kClientWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(userContent_.get(), script);
-  webkit_user_script_unref(script);
+  addDocumentStartScript(userContent_.get(), pageMessageRelayScript(handlerName).c_str(),
+                         WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, kClientWorld);
   webkit_user_content_manager_register_script_message_handler_in_world(
       userContent_.get(), handlerName.c_str(), kClientWorld);
 }
@@ -687,17 +681,17 @@ bool WebKitWebViewPort::reportRefusedAddress(const std::string& committedUri) {
 LoadFailure WebKitWebViewPort::failureFrom(const GError* error, const gchar* uri) const {
   LoadFailure failure{error->code, error->message ? error->message : "", failureKind(error)};
   if (uri && *uri) failure.url = uri;
-  // The engine stops a navigation this way when its answer became a download (an attachment),
-  // and when the client refused the answer below.
-  if (!refusedResponseStatus_ && error->domain == WEBKIT_POLICY_ERROR &&
-      error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) {
-    failure.kind = LoadFailureKind::BecameDownload;
+  if (error->domain != WEBKIT_POLICY_ERROR ||
+      error->code != WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) {
+    return failure;
   }
-  // Refusing the document's answer stops its load with this error.
-  if (refusedResponseStatus_ && error->domain == WEBKIT_POLICY_ERROR &&
-      error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) {
+  // The engine stops a navigation this way when the client refused the document's answer
+  // (below), and when the answer became a download (an attachment).
+  if (refusedResponseStatus_) {
     failure.kind = LoadFailureKind::ServerError;
     failure.httpStatus = *refusedResponseStatus_;
+  } else {
+    failure.kind = LoadFailureKind::BecameDownload;
   }
   return failure;
 }
@@ -876,11 +870,8 @@ gboolean WebKitWebViewPort::handleDecideDestination(WebKitDownload* download,
 }
 
 void WebKitWebViewPort::watchForEditing() {
-  WebKitUserScript* script = webkit_user_script_new_for_world(
-      kEditingWatchScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kClientWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(userContent_.get(), script);
-  webkit_user_script_unref(script);
+  addDocumentStartScript(userContent_.get(), kEditingWatchScript,
+                         WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, kClientWorld);
   webkit_user_content_manager_register_script_message_handler_in_world(
       userContent_.get(), kEditingMessageHandler, kClientWorld);
   std::string signal = std::string("script-message-received::") + kEditingMessageHandler;

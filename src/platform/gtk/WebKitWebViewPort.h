@@ -28,8 +28,10 @@ class WebKitWebViewPort : public WebView {
   void load(const std::string& url, double timeoutSeconds) override;
   std::optional<std::string> currentUrl() const override;
   std::optional<std::string> documentUrl() const override;
-  void evaluateScript(const std::string& script) override;
   void evaluateScriptInOrigin(const std::string& script, const std::string& origin) override;
+  // Runs a script in the top frame whatever document it shows; result and errors are dropped.
+  // Not for the core: what the client tells the page goes to the campus only.
+  void evaluateScript(const std::string& script);
   void setZoomLevel(double zoom) override;
   bool beginWindowDragFromPress() override;
   std::uint64_t memberInputCount() const override { return memberInputCount_; }
