@@ -57,11 +57,21 @@ void CampusWindowController::restoreFullFrame() {
   beginTransition();
   if (frame) {
     savedFullFrame_ = frame;
-    window_->setFrame(*frame, false);
+    placeWindow(*frame, false);
   } else {
     window_->center();
+    placedFrame_ = window_->frame();
   }
   endTransition();
+}
+
+void CampusWindowController::placeWindow(const Rect& frame, bool animated) {
+  window_->setFrame(frame, animated);
+  placedFrame_ = frame;
+}
+
+Rect CampusWindowController::rememberedFrame() const {
+  return placedFrame_.value_or(window_->frame());
 }
 
 void CampusWindowController::connectPageHostCallbacks() {
@@ -109,7 +119,9 @@ void CampusWindowController::windowDidChangeFullScreen(bool isFullScreen) {
 // Only the user's moves and resizes are remembered; the controller's own are saved by the
 // steps that make them.
 void CampusWindowController::windowDidMoveOrResize() {
-  if (isApplyingTransition_ || geometrySavePending_) return;
+  if (isApplyingTransition_) return;
+  placedFrame_.reset();
+  if (geometrySavePending_) return;
   geometrySavePending_ = true;
   platform_.scheduler().postAfter(kGeometrySaveDelaySeconds, lifetime_.guard([this] {
     geometrySavePending_ = false;
@@ -188,7 +200,7 @@ void CampusWindowController::enterMiniMode(bool pinned, bool animated) {
   // the full frame from before full screen stays the one to come back to.
   const bool wasFullScreen = window_->isFullScreen();
   if (wasFullScreen) window_->toggleFullScreen();
-  const Rect current = window_->frame();
+  const Rect current = rememberedFrame();
   if (!wasFullScreen && current.width >= kSavableFullWidth &&
       current.height >= kSavableFullHeight) {
     savedFullFrame_ = current;
@@ -207,13 +219,13 @@ void CampusWindowController::enterMiniMode(bool pinned, bool animated) {
   window_->setOnAllWorkspaces(true);
   const Rect target = clampedMiniFrame(config_.savedMiniWindowFrame(), window_->currentScreen(),
                                        platform_.displays());
-  window_->setFrame(target, animated);
+  placeWindow(target, animated);
   config_.setSavedMiniWindowFrame(target);
   webViewController_->syncMiniWindowState(true, isAlwaysOnTop_);
 }
 
 void CampusWindowController::leaveMiniMode(bool animated) {
-  config_.setSavedMiniWindowFrame(window_->frame());
+  config_.setSavedMiniWindowFrame(rememberedFrame());
   isMiniWindowMode_ = false;
   isAlwaysOnTop_ = false;
   config_.setLastMiniMode(false);
@@ -228,8 +240,11 @@ void CampusWindowController::leaveMiniMode(bool animated) {
       savedFullFrame_ ? savedFullFrame_ : config_.savedFullWindowFrame();
   const Rect target = clampedFullFrame(remembered, platform_.displays())
                           .value_or(Rect{0, 0, kInitialWidth, kInitialHeight});
-  window_->setFrame(target, animated);
-  if (!remembered) window_->center();
+  placeWindow(target, animated);
+  if (!remembered) {
+    window_->center();
+    placedFrame_ = window_->frame();
+  }
   webViewController_->syncMiniWindowState(false, false);
 }
 
@@ -252,12 +267,12 @@ void CampusWindowController::persistCurrentWindowGeometry() {
   config_.setLastMiniMode(isMiniWindowMode_);
   if (isMiniWindowMode_) {
     config_.setLastMiniPinned(isAlwaysOnTop_);
-    config_.setSavedMiniWindowFrame(window_->frame());
+    config_.setSavedMiniWindowFrame(rememberedFrame());
     return;
   }
   // A full-screen frame is the screen's, never the full window's.
   if (window_->isFullScreen()) return;
-  const Rect current = window_->frame();
+  const Rect current = rememberedFrame();
   savedFullFrame_ = current;
   config_.setSavedFullWindowFrame(current);
 }
@@ -273,7 +288,7 @@ void CampusWindowController::resetMiniWindowPosition() {
   const Rect corner =
       clampedMiniFrame(std::nullopt, window_->currentScreen(), platform_.displays());
   beginTransition();
-  window_->setFrame(corner, true);
+  placeWindow(corner, true);
   endTransition();
   config_.setSavedMiniWindowFrame(corner);
 }

@@ -69,6 +69,10 @@ class CampusWindowController {
 
  private:
   void restoreFullFrame();
+  // Puts the window where the controller wants it, and remembers that frame as the mode's.
+  void placeWindow(const Rect& frame, bool animated);
+  // The frame of the current mode worth remembering (see placedFrame_).
+  Rect rememberedFrame() const;
   void connectPageHostCallbacks();
   WindowEvents makeWindowEvents();
   void windowDidChangeFullScreen(bool isFullScreen);
@@ -90,6 +94,10 @@ class CampusWindowController {
   std::unique_ptr<CampusWebViewController> webViewController_;
   std::unique_ptr<Window> window_;
   std::optional<Rect> savedFullFrame_;
+  // Where the controller last put the window, until the user moves or resizes it. What a
+  // window manager makes of the controller's own placement (kept inside a work area, moved by
+  // its own rules) is not the user's choice and is never saved as such.
+  std::optional<Rect> placedFrame_;
   bool isApplyingTransition_ = false;
   bool isMiniWindowMode_ = false;
   bool isAlwaysOnTop_ = false;

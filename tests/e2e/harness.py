@@ -253,6 +253,30 @@ def install_handlers(client, handlers, other_types=()):
     return opened
 
 
+def press_keys(window, keys):
+    """Keys pressed in the client's window (xdotool's names, "alt+shift+m"), as the user would
+    type them into it once it has the focus."""
+    run("xdotool", "windowactivate", "--sync", window, check=False)
+    run("xdotool", "key", "--clearmodifiers", keys)
+
+
+def window_states(window, env=None):
+    text = subprocess.run(["xprop", "-id", window, "_NET_WM_STATE"], capture_output=True,
+                          text=True, env=env).stdout
+    return set(re.findall(r"_NET_WM_STATE_\w+", text))
+
+
+def on_every_workspace(window, env=None):
+    """Sticky. Openbox and KWin do not list _NET_WM_STATE_STICKY; they keep a window on every
+    workspace by giving it the desktop number 0xFFFFFFFF, which GTK asks for together with the
+    state."""
+    if "_NET_WM_STATE_STICKY" in window_states(window, env):
+        return True
+    text = subprocess.run(["xprop", "-id", window, "_NET_WM_DESKTOP"], capture_output=True,
+                          text=True, env=env).stdout
+    return re.search(r"=\s*4294967295\b", text) is not None
+
+
 def other_windows(client, main_window):
     result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(client.process.pid),
                              "--name", "."], capture_output=True, text=True)
@@ -276,6 +300,24 @@ def screenshot(path, window="root"):
 def distinct_colours(path):
     """How many different colours a screenshot holds (a blank window has one or two)."""
     return int(run("identify", "-format", "%k", path).strip())
+
+
+MINI_RECORD = "__onNativeMiniWindowChanged"
+MINI_SIZE = (344, 242)
+MINI_MARGIN = 18
+
+
+def wait_for_value(read, expected, what, timeout=15):
+    """Reads until read() gives `expected`; fails with the last value read."""
+    seen = []
+
+    def matches():
+        seen[:] = [read()]
+        return seen[0] == expected
+    try:
+        wait_until(matches, timeout=timeout, what=what)
+    except AssertionError:
+        raise AssertionError("%s: expected %s, last seen %s" % (what, expected, seen)) from None
 
 
 class ClientTestCase(unittest.TestCase):
@@ -318,3 +360,45 @@ class ClientTestCase(unittest.TestCase):
         except AssertionError as error:
             latest = self.snapshots()[-1:] or ["none"]
             raise AssertionError("%s; the latest snapshot: %s" % (error, latest[0])) from None
+
+    def wait_for_mode(self, after, is_mini, pinned):
+        """The page learns the window mode after the first `after` mode records."""
+        return wait_until(
+            lambda: any(record.get("args") == [is_mini, pinned]
+                        for record in self.server.records(MINI_RECORD)[after:]),
+            timeout=60, what="the page to learn isMini=%s pinned=%s" % (is_mini, pinned))
+
+    def switch_mode(self, window, keys, is_mini):
+        """A mode shortcut of the campus page, then the page told the new mode."""
+        mark = len(self.server.records(MINI_RECORD))
+        press_keys(window, keys)
+        self.wait_for_mode(mark, is_mini, is_mini)
+
+    def check_mini_corner_switches(self, client, window, work_area, times=10):
+        """From the full window into the mini window and back, `times` times: each time the mini
+        window lands in the bottom-right corner of `work_area` (x, y, width, height), kept above
+        on every workspace, and the full window comes back where it was; then a mini window the
+        user moved goes back into the corner on the page's reset. Every window manager constrains
+        the steps in between differently; none of that may decide where the window ends."""
+        x, y, width, height = work_area
+        corner = (x + width - MINI_MARGIN - MINI_SIZE[0], y + height - MINI_MARGIN - MINI_SIZE[1])
+        full = client.outer_geometry(window)
+        for switch in range(1, times + 1):
+            self.switch_mode(window, "alt+shift+m", True)
+            wait_for_value(lambda: client.geometry(window), corner + MINI_SIZE,
+                           "the mini window in its corner, switch %d" % switch)
+            wait_until(lambda: "_NET_WM_STATE_ABOVE" in window_states(window),
+                       what="the mini window kept above")
+            self.assertTrue(on_every_workspace(window))
+            self.switch_mode(window, "alt+shift+f", False)
+            wait_for_value(lambda: client.outer_geometry(window), full,
+                           "the full window back, switch %d" % switch)
+
+        self.switch_mode(window, "alt+shift+m", True)
+        wait_for_value(lambda: client.geometry(window), corner + MINI_SIZE, "the mini window")
+        run("xdotool", "windowmove", window, str(x + 300), str(y + 200))
+        wait_for_value(lambda: client.geometry(window)[:2], (x + 300, y + 200),
+                       "the mini window where the user moved it")
+        press_keys(window, "alt+shift+r")
+        wait_for_value(lambda: client.geometry(window), corner + MINI_SIZE,
+                       "the mini window back in its corner")

@@ -12,7 +12,7 @@ import threading
 import time
 import unittest
 
-from harness import BUILD_DIR, Client, ClientTestCase, python_with_gi, run, wait_until
+from harness import BUILD_DIR, Client, ClientTestCase, press_keys, python_with_gi, run, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ICON = os.path.join(HERE, "..", "..", "data", "icons", "app.tilewick.Tilewick.svg")
@@ -178,15 +178,11 @@ class TrayTest(ClientTestCase):
 
 class ShortcutTest(ClientTestCase):
 
-    def press(self, window, keys):
-        run("xdotool", "windowactivate", "--sync", window, check=False)
-        run("xdotool", "key", "--clearmodifiers", keys)
-
     def test_ctrl_2_jumps_to_the_valley_map(self):
         client = self.start_client()
         window = client.window_id()
         self.wait_for_record("pageLoaded")
-        self.press(window, "ctrl+2")
+        press_keys(window, "ctrl+2")
         self.wait_for_record("click", lambda record: record.get("args") == ["map-tab", "valley"])
         self.wait_for_record("__closeAllModals")
 
@@ -195,10 +191,10 @@ class ShortcutTest(ClientTestCase):
         window = client.window_id()
         self.wait_for_record("__onNativeMiniWindowChanged")
         self.assertEqual(client.geometry(window)[2:], (1440, 900))
-        self.press(window, "ctrl+shift+p")
+        press_keys(window, "ctrl+shift+p")
         wait_until(lambda: client.geometry(window)[2:] == (344, 242), timeout=15,
                    what="the mini corner panel")
-        self.press(window, "ctrl+shift+p")
+        press_keys(window, "ctrl+shift+p")
         wait_until(lambda: client.geometry(window)[2:] == (1440, 900), timeout=15,
                    what="the full window back")
 

@@ -1,8 +1,6 @@
 """The client starts on a real desktop, shows the campus page and keeps running when closed."""
 
 import os
-import subprocess
-import tempfile
 import time
 import unittest
 

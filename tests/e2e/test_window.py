@@ -12,26 +12,10 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import Client, ClientTestCase, run, wait_until
+from harness import (MINI_RECORD, Client, ClientTestCase, on_every_workspace, press_keys, run,
+                     wait_for_value, wait_until, window_states)
 
 SCREEN_HEIGHT = 1200  # both test servers are 1200 pixels high, the primary monitor at the top-left
-RECORD = "__onNativeMiniWindowChanged"
-
-
-def window_states(window, env=None):
-    text = subprocess.run(["xprop", "-id", window, "_NET_WM_STATE"], capture_output=True,
-                          text=True, env=env).stdout
-    return set(re.findall(r"_NET_WM_STATE_\w+", text))
-
-
-def on_every_workspace(window, env=None):
-    """Sticky. Openbox does not list _NET_WM_STATE_STICKY; it keeps a window on every workspace
-    by giving it the desktop number 0xFFFFFFFF, which GTK asks for together with the state."""
-    if "_NET_WM_STATE_STICKY" in window_states(window, env):
-        return True
-    text = subprocess.run(["xprop", "-id", window, "_NET_WM_DESKTOP"], capture_output=True,
-                          text=True, env=env).stdout
-    return re.search(r"=\s*4294967295\b", text) is not None
 
 
 def window_opacity(window, env=None):
@@ -42,39 +26,19 @@ def window_opacity(window, env=None):
 
 
 def x_geometry(frame_text):
-    """Where a saved frame puts the window: its outer top-left corner and its content size."""
+    """Where a saved frame puts the window, decorations included."""
     x, y, width, height = (int(float(n)) for n in re.findall(r"-?[\d.]+", frame_text)[:4])
     return x, SCREEN_HEIGHT - y - height, width, height
 
 
 class WindowTestCase(ClientTestCase):
 
-    def press_in_page(self, window, keys):
-        """A key press in the campus page, as the user would type it into the focused window."""
-        run("xdotool", "windowactivate", "--sync", window, check=False)
-        run("xdotool", "key", "--clearmodifiers", keys)
-
     def record_count(self):
-        return len(self.server.records(RECORD))
-
-    def wait_for_mode(self, after, is_mini, pinned):
-        """The page learns the window mode (its __initialMiniState) after the given record."""
-        return wait_until(
-            lambda: any(record.get("args") == [is_mini, pinned]
-                        for record in self.server.records(RECORD)[after:]),
-            timeout=30, what="the page to learn isMini=%s pinned=%s" % (is_mini, pinned))
+        return len(self.server.records(MINI_RECORD))
 
     def wait_for_geometry(self, read, expected, what):
         """Waits for read() to give the expected X geometry (x, y, width, height)."""
-        seen = []
-
-        def matches():
-            seen[:] = [read()]
-            return seen[0] == expected
-        try:
-            wait_until(matches, timeout=15, what=what)
-        except AssertionError:
-            raise AssertionError("%s: expected %s, last seen %s" % (what, expected, seen)) from None
+        wait_for_value(read, expected, what)
 
 
 class MiniWindowTest(WindowTestCase):
@@ -89,7 +53,7 @@ class MiniWindowTest(WindowTestCase):
 
         # The page calls window.__nativeBridge.setMiniMode(true): pinned, by the bridge's default.
         before = self.record_count()
-        self.press_in_page(window, "alt+shift+m")
+        press_keys(window, "alt+shift+m")
         self.wait_for_mode(before, True, True)
         # 344 x 242, 18 from the right and bottom edges of the 1920 x 1200 work area.
         self.wait_for_geometry(lambda: client.geometry(window),
@@ -106,7 +70,7 @@ class MiniWindowTest(WindowTestCase):
 
         # setAlwaysOnTop(false) from the page unpins it; it stays on every workspace.
         before = self.record_count()
-        self.press_in_page(window, "alt+shift+t")
+        press_keys(window, "alt+shift+t")
         self.wait_for_mode(before, True, False)
         wait_until(lambda: "_NET_WM_STATE_ABOVE" not in window_states(window),
                    what="the panel to be unpinned")
@@ -134,19 +98,23 @@ class MiniWindowTest(WindowTestCase):
 
         # Leaving mini mode grows the window back to its full frame, decorated and opaque.
         before = self.record_count()
-        self.press_in_page(window, "alt+shift+f")
+        press_keys(window, "alt+shift+f")
         self.wait_for_mode(before, False, False)
-        x, y, width, height = x_geometry(full_frame)
-        wait_until(lambda: client.geometry(window)[2:] == (width, height),
-                   what="the full size %dx%d" % (width, height))
-        self.wait_for_geometry(lambda: client.outer_geometry(window)[:2], (x, y),
-                               "the full window's outer corner")
+        self.wait_for_geometry(lambda: client.outer_geometry(window), x_geometry(full_frame),
+                               "the whole full window where it was")
         self.assertNotEqual(client.frame_extents(window), (0, 0, 0, 0), "decorated again")
         self.assertNotIn("_NET_WM_STATE_ABOVE", window_states(window))
         self.assertFalse(on_every_workspace(window))
         self.assertIsNone(window_opacity(window), "fully opaque")
         self.assertEqual(client.read_settings()["Tilewick.MiniWindowFrame"],
                          "{{1000, 458}, {344, 242}}")
+
+    def test_ten_switches_each_land_in_the_corner(self):
+        before = self.record_count()
+        client = self.start_client()
+        window = client.window_id()
+        self.wait_for_mode(before, False, False)
+        self.check_mini_corner_switches(client, window, (0, 0, 1920, SCREEN_HEIGHT))
 
 
 DUMMY_CONFIG = """

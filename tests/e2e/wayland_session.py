@@ -14,6 +14,7 @@ tests/e2e/wayland/test_<kind>.py. Everything it started is stopped when it ends.
 import glob
 import os
 import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -103,6 +104,42 @@ def start_sway(env, runtime):
         raise RuntimeError("sway did not start:\n" + log.read()[-3000:])
 
 
+def start_kwin(env, runtime):
+    """KDE Plasma's compositor, KWin, on a virtual output with XWayland. It runs a program once
+    both displays are up, with WAYLAND_DISPLAY and DISPLAY set: that program writes them down."""
+    # The installed binary carries the file capability cap_sys_resource, which a process in a
+    # container may not gain ("Operation not permitted"); a copy has none.
+    # KWin starts XWayland on a socket there and fails on a machine no X server ran on yet.
+    if not os.path.isdir("/tmp/.X11-unix"):
+        os.makedirs("/tmp/.X11-unix", exist_ok=True)
+        os.chmod("/tmp/.X11-unix", 0o1777)
+    kwin = os.path.join(runtime, "kwin_wayland")
+    shutil.copy("/usr/bin/kwin_wayland", kwin)
+    displays = os.path.join(runtime, "kwin-displays")
+    report = ('printf "WAYLAND_DISPLAY=%%s\\nDISPLAY=%%s\\n" "$WAYLAND_DISPLAY" "$DISPLAY" > %s.part'
+              ' && mv %s.part %s' % ((shlex.quote(displays),) * 3))
+    # KWin writes its settings; they go to the session's folder, not the user's.
+    kwin_env = dict(env, HOME=runtime, XDG_CONFIG_HOME=os.path.join(runtime, "config"),
+                    XDG_DATA_HOME=os.path.join(runtime, "data"),
+                    XDG_CACHE_HOME=os.path.join(runtime, "cache"))
+    log_path = os.path.join(runtime, "kwin.log")
+    log = open(log_path, "w")
+    process = subprocess.Popen(
+        [kwin, "--virtual", "--xwayland", "--width", "1920", "--height", "1080",
+         "--socket", "tilewick-kwin", "sh -c " + shlex.quote(report)],
+        env=kwin_env, stdout=log, stderr=subprocess.STDOUT)
+    log.close()
+    deadline = time.time() + 60
+    while time.time() < deadline and process.poll() is None and not os.path.exists(displays):
+        time.sleep(0.1)
+    if not os.path.exists(displays):
+        with open(log_path, encoding="utf-8", errors="replace") as log:
+            raise RuntimeError("KWin did not start:\n" + log.read()[-3000:])
+    with open(displays) as file:
+        env.update(line.split("=", 1) for line in file.read().splitlines())
+    return process
+
+
 def wait_for_bus_name(env, name, timeout=30):
     deadline = time.time() + timeout
     while time.time() < deadline:
@@ -146,6 +183,13 @@ def main():
             processes.append(start_mutter(env, runtime))
             wait_for_bus_name(env, "org.gnome.Mutter.IdleMonitor")
             wait_for_bus_name(env, "org.gnome.Mutter.RemoteDesktop")
+        elif kind == "kde":
+            # Test session only: KWin offers its fake input and screenshots to every client.
+            env["KWIN_WAYLAND_NO_PERMISSION_CHECKS"] = "1"
+            env["KWIN_SCREENSHOT_NO_PERMISSION_CHECKS"] = "1"
+            processes.append(start_kwin(env, runtime))
+            wait_for_bus_name(env, "org.kde.KWin")
+            wait_for_bus_name(env, "org.freedesktop.ScreenSaver")
         elif kind == "sway":
             processes.append(start_sway(env, runtime))
         else:

@@ -1,4 +1,5 @@
 #include "platform/gtk/GtkWindowPort.h"
+#include "platform/gtk/GdkDisplays.h"
 #include "TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,8 @@ namespace {
 
 // The window port against the session's real window manager: a frame asked for is the frame
 // read back, right away and once the window manager has placed the window, with and without
-// decorations. Needs the X session that scripts/test starts.
+// decorations, and it is the whole window the user sees, decorations included. Needs the X
+// session that scripts/test starts.
 class GtkWindowPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,6 +44,13 @@ class GtkWindowPortTest : public ::testing::Test {
     while (g_get_monotonic_time() < until) g_main_context_iteration(nullptr, FALSE);
   }
 
+  // The window on screen with the window manager's decorations, as the X server has it.
+  Rect outerFrame() const {
+    GdkRectangle outer;
+    gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(window_->gtkWindow())), &outer);
+    return GdkDisplays::fromGdk(outer);
+  }
+
   std::unique_ptr<GtkWindowPort> window_;
 };
 
@@ -53,6 +62,7 @@ TEST_F(GtkWindowPortTest, AFrameSetIsTheFrameReadBack) {
   ASSERT_TRUE(settle());
   runFor(0.5);
   EXPECT_EQ(window_->frame(), beforeShown) << "where the window manager put it";
+  EXPECT_EQ(outerFrame(), beforeShown) << "decorations included";
 
   struct Case {
     const char* what;
@@ -73,6 +83,7 @@ TEST_F(GtkWindowPortTest, AFrameSetIsTheFrameReadBack) {
     ASSERT_TRUE(settle()) << c.what;
     runFor(0.3);
     EXPECT_EQ(window_->frame(), c.frame) << c.what << ": once placed";
+    EXPECT_EQ(outerFrame(), c.frame) << c.what << ": the whole window";
   }
 }
 

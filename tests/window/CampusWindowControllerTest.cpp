@@ -247,6 +247,7 @@ TEST_F(MiniWindowTest, EnteringShrinksIntoTheCornerAndLeavingGrowsBack) {
 TEST_F(MiniWindowTest, ASmallFullWindowIsNotRememberedAndNothingRememberedIsCentred) {
   auto controller = build();
   window->currentFrame = Rect{10, 40, 880, 700};
+  window->events.onResize();
   controller->setMiniWindowMode(true, true, false);
   EXPECT_FALSE(controller->savedFullFrame());
   EXPECT_EQ(setting(AppConfig::fullFrameKey), "<absent>");
@@ -348,11 +349,47 @@ TEST_F(MiniWindowTest, ClosingSavesEvenDuringATransition) {
   controller->showWindow();
   window->holdFrameChanges = true;
   controller->setMiniWindowMode(true, false, true);
+  // A step of the animation is on screen: the panel's own frame is the one saved.
   window->currentFrame = Rect{1000, 60, 350, 250};
   window->events.onCloseRequested();
   EXPECT_FALSE(window->visible);
-  EXPECT_EQ(setting(AppConfig::miniFrameKey), "{{1000, 60}, {350, 250}}");
+  EXPECT_EQ(setting(AppConfig::miniFrameKey), "{{1078, 43}, {344, 242}}");
   EXPECT_EQ(setting(AppConfig::lastMiniPinnedKey), "false");
+}
+
+// A window manager may keep the window off the frame asked for (inside the work area, as each
+// step of the animation allowed). Switching back and forth never turns that into the frame
+// of either mode; what the user does afterwards is saved as always.
+TEST_F(MiniWindowTest, WhereTheWindowManagerLeftTheWindowIsNeverSavedAsAMode) {
+  config.setSavedFullWindowFrame(Rect{100, 100, 1200, 800});
+  auto controller = build();
+  window->holdFrameChanges = true;
+  const Rect corner{1078, 43, 344, 242};
+  for (int round = 0; round < 3; ++round) {
+    controller->setMiniWindowMode(true, true, true);
+    window->currentFrame = Rect{502, 193, 640, 443};
+    window->events.onMove();
+    window->settleFrames();
+    EXPECT_EQ(setting(AppConfig::miniFrameKey), "{{1078, 43}, {344, 242}}") << round;
+    controller->persistCurrentWindowGeometry();
+    EXPECT_EQ(setting(AppConfig::miniFrameKey), "{{1078, 43}, {344, 242}}") << round;
+
+    controller->setMiniWindowMode(false, false, true);
+    EXPECT_EQ(setting(AppConfig::miniFrameKey), "{{1078, 43}, {344, 242}}") << round;
+    window->currentFrame = Rect{60, 0, 1200, 800};
+    window->events.onMove();
+    window->settleFrames();
+    controller->persistCurrentWindowGeometry();
+    EXPECT_EQ(setting(AppConfig::fullFrameKey), "{{100, 100}, {1200, 800}}") << round;
+  }
+  controller->setMiniWindowMode(true, true, true);
+  EXPECT_EQ(window->currentFrame, corner);
+  window->settleFrames();
+
+  window->currentFrame = Rect{900, 300, 344, 242};
+  window->events.onMove();
+  platform.schedulerFake.advance(CampusWindowController::kGeometrySaveDelaySeconds);
+  EXPECT_EQ(setting(AppConfig::miniFrameKey), "{{900, 300}, {344, 242}}") << "the user's move";
 }
 
 TEST_F(MiniWindowTest, FullScreenKeepsTheFullFrameFromBefore) {

@@ -310,13 +310,15 @@
   $('btnMiniPin').addEventListener('click', () => bridge()?.setAlwaysOnTop(!state.pinned));
   $('btnMiniExpand').addEventListener('click', () => bridge()?.setMiniMode(false, state.pinned));
   // Keyboard shortcuts for the window modes: Alt+Shift+M shrinks into the pinned mini window
-  // (the bridge's default pin), Alt+Shift+F grows back, Alt+Shift+T toggles the pin.
+  // (the bridge's default pin), Alt+Shift+F grows back, Alt+Shift+T toggles the pin,
+  // Alt+Shift+R puts the mini window back into its corner.
   document.addEventListener('keydown', (event) => {
     if (!event.altKey || !event.shiftKey || event.ctrlKey || event.metaKey || !bridge()) return;
     const actions = {
       KeyM: () => bridge().setMiniMode(true),
       KeyF: () => bridge().setMiniMode(false),
       KeyT: () => bridge().setAlwaysOnTop(!state.pinned),
+      KeyR: () => bridge().resetMiniPosition(),
     };
     if (!actions[event.code]) return;
     event.preventDefault();

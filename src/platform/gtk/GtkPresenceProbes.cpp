@@ -139,10 +139,15 @@ std::optional<double> GtkPresenceProbes::secondsSinceLastInput(InputKind kind) {
 }
 
 // Without any source of input the user counts as present when watching began: the client was
-// just started, or the monitor just switched on.
+// just started, or the monitor just switched on. XWayland sees only the input of X windows, but
+// sees it whatever holds the session awake: it may lower the compositor's idle time, never
+// raise it.
 std::optional<double> GtkPresenceProbes::secondsSinceAnyInput() {
   if (!sources_) return std::nullopt;
-  if (auto compositor = sources_->compositorIdle()) return compositor;
+  if (auto compositor = sources_->compositorIdle()) {
+    if (sources_->x11) return std::min(*compositor, sources_->x11->secondsSinceAnyInput());
+    return compositor;
+  }
   if (sources_->x11) return sources_->x11->secondsSinceAnyInput();
   return bootClockSeconds() - watchingSince_;
 }

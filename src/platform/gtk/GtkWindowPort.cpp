@@ -4,6 +4,11 @@
 #include "platform/gtk/GdkDisplays.h"
 #include "platform/gtk/WebKitWebViewPort.h"
 
+#include "platform/gtk/X11Handles.h"
+
+#include <X11/Xatom.h>
+#include <gdk/gdkx.h>
+
 #include <cmath>
 #include <string>
 
@@ -18,10 +23,16 @@ constexpr guint kAnimationStepMilliseconds = 16;
 // How long a frame asked for waits for the window manager before the window's own report is
 // believed again.
 constexpr guint kPlacementTimeoutMilliseconds = 500;
+// How often the final move is sent again when the window manager granted the size but kept the
+// window elsewhere.
+constexpr int kMaximumPlacementRetries = 3;
+
+bool sameSize(const Rect& a, const Rect& b) {
+  return toPixels(a.width) == toPixels(b.width) && toPixels(a.height) == toPixels(b.height);
+}
 
 bool samePixels(const Rect& a, const Rect& b) {
-  return toPixels(a.x) == toPixels(b.x) && toPixels(a.y) == toPixels(b.y) &&
-         toPixels(a.width) == toPixels(b.width) && toPixels(a.height) == toPixels(b.height);
+  return toPixels(a.x) == toPixels(b.x) && toPixels(a.y) == toPixels(b.y) && sameSize(a, b);
 }
 
 // Slow at both ends, like the desktop's own window animations.
@@ -52,6 +63,10 @@ GtkWindowPort::GtkWindowPort(GtkApplication* application)
   connections_.push_back(connectSignal(window_.get(), "configure-event", handleConfigure, this));
   connections_.push_back(
       connectSignal(window_.get(), "window-state-event", handleWindowState, this));
+  // The window manager announces its decorations in a property of the window.
+  gtk_widget_add_events(window_.get(), GDK_PROPERTY_CHANGE_MASK);
+  connections_.push_back(
+      connectSignal(window_.get(), "property-notify-event", handleProperty, this));
 }
 
 GtkWindowPort::~GtkWindowPort() {
@@ -90,7 +105,8 @@ Rect GtkWindowPort::frame() const {
 }
 
 // Where the window is now: the outer top-left corner that the window manager reports (the
-// corner of its decorations, or of the window itself when it has none) and the content size.
+// corner of its decorations, or of the window itself when it has none) and the size of the
+// window with its decorations.
 Rect GtkWindowPort::placedFrame() const {
   int x = 0;
   int y = 0;
@@ -98,7 +114,37 @@ Rect GtkWindowPort::placedFrame() const {
   int height = 0;
   gtk_window_get_position(gtkWindow(), &x, &y);
   gtk_window_get_size(gtkWindow(), &width, &height);
-  return GdkDisplays::fromGdk(x, y, width, height);
+  const FrameExtents extents = expectedExtents();
+  return GdkDisplays::fromGdk(x, y, width + extents.left + extents.right,
+                              height + extents.top + extents.bottom);
+}
+
+GtkWindowPort::FrameExtents GtkWindowPort::expectedExtents() const {
+  return gtk_window_get_decorated(gtkWindow()) ? decoratedExtents_ : FrameExtents{};
+}
+
+// Only an X11 window manager's decorations lie outside the window (it announces their sizes in
+// _NET_FRAME_EXTENTS); elsewhere the title bar is the window's own.
+std::optional<GtkWindowPort::FrameExtents> GtkWindowPort::measuredExtents() const {
+  GdkWindow* gdkWindow = gtk_widget_get_window(window_.get());
+  if (!gdkWindow || !GDK_IS_X11_WINDOW(gdkWindow)) return std::nullopt;
+  GdkDisplay* display = gdk_window_get_display(gdkWindow);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* raw = nullptr;
+  const int status = XGetWindowProperty(
+      GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(gdkWindow),
+      gdk_x11_get_xatom_by_name_for_display(display, "_NET_FRAME_EXTENTS"), 0, 4, False,
+      XA_CARDINAL, &type, &format, &count, &remaining, &raw);
+  const XMemoryPtr<unsigned char> data(raw);
+  if (status != Success || type != XA_CARDINAL || format != 32 || count != 4) return std::nullopt;
+  // Format-32 items arrive as longs; the sizes are in device pixels.
+  const auto* values = reinterpret_cast<const long*>(data.get());
+  const int scale = std::max(gdk_window_get_scale_factor(gdkWindow), 1);
+  return FrameExtents{static_cast<int>(values[0]) / scale, static_cast<int>(values[1]) / scale,
+                      static_cast<int>(values[2]) / scale, static_cast<int>(values[3]) / scale};
 }
 
 void GtkWindowPort::setFrame(const Rect& frame, bool animate) {
@@ -112,6 +158,7 @@ void GtkWindowPort::setFrame(const Rect& frame, bool animate) {
     return;
   }
   pendingFrame_ = frame;
+  placementRetries_ = 0;
   placementTimer_.reset();
   if (animate && !samePixels(from, frame)) {
     animation_ = Animation{from, frame, g_get_monotonic_time()};
@@ -125,9 +172,13 @@ void GtkWindowPort::setFrame(const Rect& frame, bool animate) {
 }
 
 void GtkWindowPort::applyFrame(const Rect& frame) {
-  GdkRectangle rect = GdkDisplays::toGdk(frame);
+  const GdkRectangle rect = GdkDisplays::toGdk(frame);
+  const FrameExtents extents = expectedExtents();
+  lastAsked_ = frame;
+  lastAskedExtents_ = extents;
   gtk_window_move(gtkWindow(), rect.x, rect.y);
-  gtk_window_resize(gtkWindow(), std::max(rect.width, 1), std::max(rect.height, 1));
+  gtk_window_resize(gtkWindow(), std::max(rect.width - extents.left - extents.right, 1),
+                    std::max(rect.height - extents.top - extents.bottom, 1));
 }
 
 void GtkWindowPort::waitForPlacement() {
@@ -268,7 +319,13 @@ void GtkWindowPort::setToolbarVisible(bool visible) {
 }
 
 void GtkWindowPort::present() {
-  if (unmappedFrame_ && !gtk_widget_get_mapped(window_.get())) applyFrame(*unmappedFrame_);
+  if (unmappedFrame_ && !gtk_widget_get_mapped(window_.get())) {
+    // The decorations of the window shown are known once the window manager has framed it.
+    applyFrame(*unmappedFrame_);
+    pendingFrame_ = *unmappedFrame_;
+    placementRetries_ = 0;
+    waitForPlacement();
+  }
   installDefaultWindowIcon();
   gtk_widget_show(window_.get());
   gtk_window_present(gtkWindow());
@@ -320,12 +377,75 @@ gboolean GtkWindowPort::handleConfigure(GtkWidget*, GdkEventConfigure* event, gp
       port.events_.onResize) {
     port.events_.onResize();
   }
-  // The window manager has put the window where it was asked to: its own report is good
-  // again. Reported after the notifications, so these still count as the change asked for.
-  if (port.pendingFrame_ && !port.animation_ &&
-      samePixels(port.placedFrame(), *port.pendingFrame_)) {
-    port.finishPendingFrame();
+  // Reported after the notifications, so these still count as the change asked for.
+  port.checkPlacement();
+  return FALSE;
+}
+
+bool GtkWindowPort::updateDecoratedExtents() {
+  if (!gtk_window_get_decorated(gtkWindow())) return false;
+  const std::optional<FrameExtents> measured = measuredExtents();
+  if (!measured || *measured == decoratedExtents_) return false;
+  decoratedExtents_ = *measured;
+  return true;
+}
+
+bool GtkWindowPort::isWhereLastAsked() const {
+  if (!lastAsked_) return false;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  gtk_window_get_position(gtkWindow(), &x, &y);
+  gtk_window_get_size(gtkWindow(), &width, &height);
+  const FrameExtents& assumed = lastAskedExtents_;
+  const GdkRectangle asked = GdkDisplays::toGdk(*lastAsked_);
+  return x == asked.x && y == asked.y && width == asked.width - assumed.left - assumed.right &&
+         height == asked.height - assumed.top - assumed.bottom;
+}
+
+// Decorations that come or change after a frame was asked for (a window manager frames a
+// window when it first shows it) change the window's whole size: the frame is asked for again
+// with them, unless the window has gone elsewhere since.
+bool GtkWindowPort::followDecorations() {
+  const bool wasWhereAsked = isWhereLastAsked();
+  if (!updateDecoratedExtents() || animation_) return false;
+  if (pendingFrame_) {
+    applyFrame(*pendingFrame_);
+    waitForPlacement();
+    return true;
   }
+  if (!wasWhereAsked) return false;
+  setFrame(*lastAsked_, false);
+  return true;
+}
+
+void GtkWindowPort::checkPlacement() {
+  if (followDecorations()) return;
+  if (!pendingFrame_ || animation_) return;
+  const Rect placed = placedFrame();
+  // The window manager has put the window where it was asked to: its own report is good again.
+  if (samePixels(placed, *pendingFrame_)) {
+    finishPendingFrame();
+    return;
+  }
+  // A window manager that keeps windows inside the work area judges a move by the size the
+  // window had when the move came; with the new size granted, the same move fits.
+  GdkWindow* gdkWindow = gtk_widget_get_window(window_.get());
+  if (!gdkWindow || !sameSize(placed, *pendingFrame_) ||
+      placementRetries_ >= kMaximumPlacementRetries) {
+    return;
+  }
+  ++placementRetries_;
+  const GdkRectangle target = GdkDisplays::toGdk(*pendingFrame_);
+  // Past GTK, which sends no move to the position it asked for last.
+  gdk_window_move(gdkWindow, target.x, target.y);
+  waitForPlacement();
+}
+
+gboolean GtkWindowPort::handleProperty(GtkWidget*, GdkEventProperty* event, gpointer self) {
+  auto& port = *static_cast<GtkWindowPort*>(self);
+  if (event->atom == gdk_atom_intern_static_string("_NET_FRAME_EXTENTS")) port.followDecorations();
   return FALSE;
 }
 

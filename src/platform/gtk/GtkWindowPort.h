@@ -11,8 +11,9 @@
 
 namespace tilewick {
 
-// The main window as a GtkApplicationWindow. Frames are the window's content area, placed by
-// its outer top-left corner as the window manager reports it.
+// The main window as a GtkApplicationWindow. A frame is the whole window as the user sees it:
+// on X11 the window manager's decorations (its frame extents) included, so that a frame kept
+// inside a work area lies inside it; elsewhere the window's own area.
 class GtkWindowPort : public Window {
  public:
   explicit GtkWindowPort(GtkApplication* application);
@@ -50,13 +51,33 @@ class GtkWindowPort : public Window {
   static gboolean handleDelete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean handleConfigure(GtkWidget*, GdkEventConfigure* event, gpointer self);
   static gboolean handleWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean handleProperty(GtkWidget*, GdkEventProperty* event, gpointer self);
   void applyGeometryHints();
 
   // Frame changes. The window manager carries out a move or resize some time after it is
   // asked, so the frame asked for stays the window's frame until it has been placed (a
   // configure event shows it there) or the wait has timed out.
+  struct FrameExtents {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+    bool operator==(const FrameExtents&) const = default;
+  };
   Rect placedFrame() const;
+  // The decorations a frame asked for now will have: none without a title bar, else the ones
+  // last seen on the decorated window.
+  FrameExtents expectedExtents() const;
+  std::optional<FrameExtents> measuredExtents() const;
   void applyFrame(const Rect& frame);
+  // What the window manager made of the frame asked for, once it reports a placement.
+  void checkPlacement();
+  // Learns the decorations the window manager gives the window; true when they changed.
+  bool updateDecoratedExtents();
+  // The window is still where the last frame asked for put it, decorations as assumed then.
+  bool isWhereLastAsked() const;
+  // True when it asked for a frame again.
+  bool followDecorations();
   void waitForPlacement();
   void finishPendingFrame();
   void stopAnimation();
@@ -68,6 +89,13 @@ class GtkWindowPort : public Window {
   WindowEvents events_;
   std::vector<SignalConnection> connections_;
   GdkRectangle lastConfigured_{0, 0, 0, 0};
+  FrameExtents decoratedExtents_;
+  // The last frame asked for and the decorations its content size was worked out with.
+  std::optional<Rect> lastAsked_;
+  FrameExtents lastAskedExtents_;
+  // Final moves sent again for the frame asked for: a window manager may keep the window
+  // where an earlier size allowed, and grants the move once the new size is in place.
+  int placementRetries_ = 0;
   std::pair<double, double> minimumSize_{0, 0};
   std::optional<std::pair<double, double>> maximumSize_;
   bool fullScreen_ = false;

@@ -26,6 +26,7 @@ namespace {
 // active.
 constexpr uint32_t kIdleAfterMs = 1000;
 constexpr uint32_t kToplevelManagerVersion = 3;
+constexpr uint32_t kIdleNotifierVersion = 2;
 
 WaylandPresenceWatcher& watcherOf(void* data) { return *static_cast<WaylandPresenceWatcher*>(data); }
 
@@ -148,7 +149,8 @@ void WaylandPresenceWatcher::bindGlobal(uint32_t name, const char* interface, ui
   if (!seat_ && std::strcmp(interface, wl_seat_interface.name) == 0) {
     seat_.reset(static_cast<wl_seat*>(bind(wl_seat_interface, 1)));
   } else if (std::strcmp(interface, ext_idle_notifier_v1_interface.name) == 0) {
-    idleNotifier_.reset(static_cast<ext_idle_notifier_v1*>(bind(ext_idle_notifier_v1_interface, 1)));
+    idleNotifier_.reset(static_cast<ext_idle_notifier_v1*>(
+        bind(ext_idle_notifier_v1_interface, kIdleNotifierVersion)));
   } else if (std::strcmp(interface, org_kde_kwin_idle_interface.name) == 0) {
     kdeIdle_.reset(static_cast<org_kde_kwin_idle*>(bind(org_kde_kwin_idle_interface, 1)));
   } else if (std::strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) == 0) {
@@ -166,8 +168,16 @@ void WaylandPresenceWatcher::globalsKnown() {
   sync_.reset();
   if (!seat_) return;
   if (idleNotifier_) {
-    idleNotification_.reset(ext_idle_notifier_v1_get_idle_notification(idleNotifier_.get(),
-                                                                        kIdleAfterMs, seat_.get()));
+    // The input idle of version 2 counts only the user's input. The plain one also stops while
+    // any application holds the session awake (a video playing): no "idled" without input,
+    // and on some compositors no "resumed" with it.
+    const bool inputIdle = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(idleNotifier_.get())) >=
+                           EXT_IDLE_NOTIFIER_V1_GET_INPUT_IDLE_NOTIFICATION_SINCE_VERSION;
+    idleNotification_.reset(
+        inputIdle ? ext_idle_notifier_v1_get_input_idle_notification(idleNotifier_.get(),
+                                                                     kIdleAfterMs, seat_.get())
+                  : ext_idle_notifier_v1_get_idle_notification(idleNotifier_.get(), kIdleAfterMs,
+                                                               seat_.get()));
     ext_idle_notification_v1_add_listener(idleNotification_.get(), &idleNotificationListener,
                                           this);
   } else if (kdeIdle_) {

@@ -3,13 +3,13 @@
 import os
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 
-from harness import ClientTestCase, python_with_gi, wait_until  # noqa: E402
-
-MINI_RECORD = "__onNativeMiniWindowChanged"
+from harness import MINI_RECORD, ClientTestCase, python_with_gi, run, wait_until  # noqa: E402
+KEY_A = 30
 
 
 class Helper:
@@ -61,13 +61,6 @@ class WaylandTestCase(ClientTestCase):
         wait_until(lambda: len(self.snapshots()) > mark, timeout=60, what="a first snapshot")
         return client, len(self.snapshots())
 
-    def wait_for_mode(self, after, is_mini, pinned):
-        """The page learns the window mode after the given record."""
-        return wait_until(
-            lambda: any(record.get("args") == [is_mini, pinned]
-                        for record in self.server.records(MINI_RECORD)[after:]),
-            timeout=60, what="the page to learn isMini=%s pinned=%s" % (is_mini, pinned))
-
     def helper(self, *args, env=None):
         helper = Helper(*args, env=env)
         self.addCleanup(helper.stop)
@@ -88,3 +81,59 @@ class WaylandTestCase(ClientTestCase):
             process.stdout.close()
         self.addCleanup(stop)
         self.assertEqual(process.stdout.readline().strip(), "ready")
+
+    def check_compositor_input(self, input_):
+        """Input that only the compositor sees (`input_` speaks remote_input.py's commands into
+        a focused native window) resets the idle time, and is never taken for typing."""
+        _, mark = self.start_watching()
+        self.focus_native_window()
+        first = self.snapshots()[mark - 1]
+        self.assertFalse(first["trustedCounter"], "keys of other clients cannot be counted")
+
+        # Without input the idle time grows.
+        self.wait_for_snapshot(mark, lambda s: s["idleSec"] >= 3, "the idle time to grow")
+
+        # Pointer motion alone: the user is back at once, but not typing.
+        moved_from = len(self.snapshots())
+        for step in range(5):
+            input_.send("move %d 3" % (10 + step))
+            time.sleep(0.2)
+        # Reset to 0, then counting again from 1 when the compositor finds a second without input.
+        self.wait_for_snapshot(moved_from, lambda s: s["idleSec"] <= 1 and s["mouseActive"],
+                               "the motion to reset the idle time")
+        self.wait_for_snapshot(moved_from, lambda s: s["idleSec"] >= 2, "the idle time to grow")
+        moved = self.snapshots()[moved_from:]
+        self.assertFalse(any(s["typing"] for s in moved))
+        self.assertEqual(sum(s["deltaKeys"] for s in moved), 0)
+        self.assertEqual(max(s["kpm"] for s in moved), 0)
+        self.assertNotIn("typing", {s["state"] for s in moved})
+
+        # Keys into the native window reset the idle time too, but no client of a Wayland
+        # session sees them one by one: they are never claimed as typing.
+        keyed_from = len(self.snapshots())
+        input_.send("key %d" % KEY_A)
+        self.wait_for_snapshot(keyed_from, lambda s: s["idleSec"] <= 1, "a key to reset the idle time")
+        self.wait_for_snapshot(keyed_from, lambda s: s["idleSec"] >= 2, "the idle time to grow")
+        keyed = self.snapshots()[keyed_from:]
+        self.assertFalse(any(s["typing"] for s in keyed))
+        self.assertEqual(sum(s["deltaKeys"] for s in keyed), 0)
+
+    def check_focused_xwayland_editor(self):
+        """An XWayland window of class `code` in front is development; a native Wayland window
+        in front is unknown to XWayland: no name, no category."""
+        _, mark = self.start_watching()
+        editor = subprocess.Popen(["xmessage", "-name", "tilewick-test-editor", "editor"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(editor.wait, 5)
+        self.addCleanup(editor.terminate)
+        window = wait_until(lambda: run("xdotool", "search", "--onlyvisible", "--classname",
+                                        "^tilewick-test-editor$", check=False).split(),
+                            what="the editor window")[0]
+        run("xdotool", "set_window", "--class", "code", window)
+        run("xdotool", "windowactivate", window)
+        self.wait_for_snapshot(mark, lambda s: s["appCategory"] == "dev" and s["appName"] == "code",
+                               "the editor in front")
+        after = len(self.snapshots())
+        self.focus_native_window()
+        self.wait_for_snapshot(after, lambda s: s["appName"] == "" and s["appCategory"] == "other",
+                               "nothing known in front")
