@@ -36,6 +36,9 @@ class Window {
 
   virtual Rect frame() const = 0;
   virtual void setFrame(const Rect& frame, bool animate) = 0;
+  // The size of the content alone, for a window not yet shown: the window manager's decorations
+  // come on top of it, and centring keeps it until a frame is set.
+  virtual void setContentSize(double width, double height) = 0;
   virtual void center() = 0;
   virtual std::optional<Screen> currentScreen() const = 0;
   // Size limits; no maximum when absent.

@@ -39,7 +39,7 @@ CampusWindowController::CampusWindowController(Platform& platform, AppConfig& co
   webViewController_->viewDidLoad();
   window_->configure(WindowAppearance{"Tilewick", CampusWebViewController::kRootBackground, true});
   window_->setMinimumSize(kMinimumFullWidth, kMinimumFullHeight);
-  window_->setFrame(Rect{0, 0, kInitialWidth, kInitialHeight}, false);
+  window_->setContentSize(kInitialWidth, kInitialHeight);
   startupDecision_ = decideStartup(config_);
   restoreFullFrame();
   connectPageHostCallbacks();
@@ -59,8 +59,10 @@ void CampusWindowController::restoreFullFrame() {
     savedFullFrame_ = frame;
     placeWindow(*frame, false);
   } else {
+    // Centred at its first size, the window is what the window manager makes of it, decorations
+    // and all: its own frame is the one to remember.
     window_->center();
-    placedFrame_ = window_->frame();
+    placedFrame_.reset();
   }
   endTransition();
 }

@@ -205,19 +205,22 @@ class ActivityTest(ClientTestCase):
 
     def test_wayland_session_without_idle_protocols_asks_the_screen_saver(self):
         """A Wayland session whose compositor offers neither GNOME's idle monitor nor a Wayland
-        idle protocol: the screen saver service's idle time (KDE Plasma answers it)."""
+        idle protocol: the screen saver service's idle time (some desktops answer it). The X
+        server (XWayland there) sees input whatever the service says: the smaller idle wins."""
         set_session_idle_time(600 * 1000)
         mark = len(self.snapshots())
         client = Client(settings={"Tilewick.ServerURL": self.server.url})
         client.env["XDG_SESSION_TYPE"] = "wayland"
         self.addCleanup(client.cleanup)
         client.start()
-        self.wait_for_snapshot(mark, lambda s: s["idleSec"] >= 600 and s["state"] == "idle",
-                               "ten minutes idle", timeout=40)
+        self.wait_for_snapshot(mark, lambda s: s["idleSec"] >= 4, "the idle time to grow")
         self.assertFalse(self.snapshots()[-1]["trustedCounter"])
+        self.assertLess(max(s["idleSec"] for s in self.snapshots()[mark:]), 600,
+                        "the service's idle time never raises what the X server saw")
+        # No input reaches the X server: only the service can tell that the user is back.
         after = len(self.snapshots())
         set_session_idle_time(0)
-        back = self.wait_for_snapshot(after, lambda s: s["idleSec"] <= 3, "the user back")
+        back = self.wait_for_snapshot(after, lambda s: s["idleSec"] <= 1, "the user back")
         self.assertEqual(back["state"], "active")
         self.assertFalse(back["typing"])
 

@@ -4,7 +4,8 @@ import os
 import time
 import unittest
 
-from harness import USER_AGENT, ClientTestCase, distinct_colours, run, screenshot, wait_until
+from harness import (USER_AGENT, ClientTestCase, distinct_colours, run, screenshot,
+                     wait_for_value, wait_until)
 
 
 class StartupTest(ClientTestCase):
@@ -29,14 +30,11 @@ class StartupTest(ClientTestCase):
         # The test screen is 1920 x 1200 with no panels: the work area is the whole screen.
         # Frames are measured from the bottom-left corner, y up; the window's outer top-left
         # corner is where the frame puts it.
+        # The frame is the whole window, its decorations included, and lies inside the screen.
         client = self.start_client({"Tilewick.FullWindowFrame": "{{1500, 50}, {1000, 700}}"})
         window = client.window_id()
-        wait_until(lambda: client.geometry(window)[2:] == (1000, 700), what="the saved size")
-        x, y, width, _ = client.outer_geometry(window)
-        # The window manager keeps the decorated window's edge on screen, as the fitted frame
-        # does with the window itself.
-        self.assertEqual(x + width, 1920, "moved left until the right edge meets the screen's")
-        self.assertEqual(y, 1200 - 50 - 700)
+        wait_for_value(lambda: client.outer_geometry(window), (1920 - 1000, 1200 - 50 - 700, 1000, 700),
+                       "the saved frame moved left until its right edge meets the screen's")
 
     def test_close_hides_and_a_second_launch_shows_the_same_window(self):
         client = self.start_client()

@@ -89,6 +89,10 @@ class FakeWindow : public Window {
     if (events.onMove) events.onMove();
     if (events.onResize) events.onResize();
   }
+  void setContentSize(double width, double height) override {
+    currentFrame.width = width;
+    currentFrame.height = height;
+  }
   void center() override;
   std::optional<Screen> currentScreen() const override { return screen; }
   void setMinimumSize(double width, double height) override { minimumSize = {width, height}; }

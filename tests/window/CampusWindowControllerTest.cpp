@@ -261,8 +261,9 @@ TEST_F(MiniWindowTest, ASmallFullWindowIsNotRememberedAndNothingRememberedIsCent
 TEST_F(MiniWindowTest, RequestsForTheModeAlreadyShownOnlyChangeThePin) {
   auto controller = build();
   const size_t scripts = view->scripts.size();
+  const size_t framesBefore = window->frameHistory.size();
   controller->setMiniWindowMode(false, true, true);
-  EXPECT_EQ(window->frameHistory.size(), 1u);
+  EXPECT_EQ(window->frameHistory.size(), framesBefore);
   EXPECT_EQ(view->scripts.size(), scripts) << "full to full does nothing";
 
   controller->setMiniWindowMode(true, true, true);

@@ -150,6 +150,7 @@ std::optional<GtkWindowPort::FrameExtents> GtkWindowPort::measuredExtents() cons
 void GtkWindowPort::setFrame(const Rect& frame, bool animate) {
   const Rect from = this->frame();
   stopAnimation();
+  contentSized_ = false;
   if (!gtk_widget_get_mapped(window_.get())) {
     // GTK keeps the frame for the window's mapping; nothing to wait for or animate.
     unmappedFrame_ = frame;
@@ -243,13 +244,29 @@ void GtkWindowPort::whenFrameSettled(std::function<void()> done) {
   settledCallbacks_.push_back(std::move(done));
 }
 
+void GtkWindowPort::setContentSize(double width, double height) {
+  stopAnimation();
+  pendingFrame_.reset();
+  unmappedFrame_.reset();
+  lastAsked_.reset();
+  contentSized_ = true;
+  gtk_window_resize(gtkWindow(), std::max(toPixels(width), 1), std::max(toPixels(height), 1));
+}
+
 void GtkWindowPort::center() {
   Rect area = currentScreen().value_or(Screen{{0, 0, 1440, 900}}).visibleFrame;
   Rect current = frame();
-  setFrame(Rect{area.x + std::round((area.width - current.width) / 2),
-                area.y + std::round((area.height - current.height) / 2), current.width,
-                current.height},
-           false);
+  const Rect centred{area.x + std::round((area.width - current.width) / 2),
+                     area.y + std::round((area.height - current.height) / 2), current.width,
+                     current.height};
+  if (!contentSized_) {
+    setFrame(centred, false);
+    return;
+  }
+  // Only the place: a frame would fix the whole size, and decorations still to come would then
+  // be taken off the content.
+  const GdkRectangle rect = GdkDisplays::toGdk(centred);
+  gtk_window_move(gtkWindow(), rect.x, rect.y);
 }
 
 std::optional<Screen> GtkWindowPort::currentScreen() const {

@@ -25,6 +25,7 @@ class GtkWindowPort : public Window {
 
   Rect frame() const override;
   void setFrame(const Rect& frame, bool animate) override;
+  void setContentSize(double width, double height) override;
   void center() override;
   std::optional<Screen> currentScreen() const override;
   void setMinimumSize(double width, double height) override;
@@ -108,6 +109,8 @@ class GtkWindowPort : public Window {
   std::optional<Rect> pendingFrame_;
   // Where the window goes when it is next shown: GTK forgets a hidden window's position.
   std::optional<Rect> unmappedFrame_;
+  // The window has the content size asked for and no frame has been asked for since.
+  bool contentSized_ = false;
   std::optional<Animation> animation_;
   SourceHandle animationTimer_;
   SourceHandle placementTimer_;
