@@ -1,5 +1,6 @@
 #include "platform/gtk/GtkDialogs.h"
 
+#include "platform/gtk/AccessibleRoles.h"
 #include "platform/gtk/ApplicationIcon.h"
 
 #include <cmath>
@@ -71,6 +72,7 @@ AlertResponse GtkDialogs::runAlert(const AlertDescription& alert) {
   // Alerts carry the application's icon, as the desktop's own alerts carry theirs.
   if (alert.applicationIcon) {
     GtkWidget* image = applicationIconImage(kAlertIconSize);
+    if (const char* name = g_get_application_name()) setAccessibleName(image, name);
     gtk_widget_show(image);
     g_object_set(dialog.get(), "image", image, nullptr);
   }
@@ -84,15 +86,20 @@ AlertResponse GtkDialogs::runAlert(const AlertDescription& alert) {
   GtkWidget* messageArea = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog.get()));
   for (const AlertTextField& field : alert.textFields) {
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    GtkWidget* entry = gtk_entry_new();
     if (!field.label.empty()) {
       GtkWidget* label = gtk_label_new(field.label.c_str());
+      // The label names the entry for assistive technology.
+      gtk_label_set_mnemonic_widget(GTK_LABEL(label), entry);
+      setAccessibleName(entry, field.label);
       if (field.labelWidth > 0) {
         gtk_widget_set_size_request(label, pixels(field.labelWidth), -1);
         gtk_label_set_xalign(GTK_LABEL(label), 0);
       }
       gtk_box_pack_start(GTK_BOX(row), label, FALSE, FALSE, 0);
+    } else if (!field.placeholder.empty()) {
+      setAccessibleName(entry, field.placeholder);
     }
-    GtkWidget* entry = gtk_entry_new();
     gtk_entry_set_text(GTK_ENTRY(entry), field.text.c_str());
     gtk_entry_set_placeholder_text(GTK_ENTRY(entry), field.placeholder.c_str());
     gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);

@@ -1,5 +1,7 @@
 #include "platform/gtk/LoadingSpinner.h"
 
+#include "platform/gtk/AccessibleRoles.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,7 +14,7 @@ constexpr gint64 kStepMicroseconds = G_USEC_PER_SEC / LoadingSpinner::kSpokes;
 }  // namespace
 
 LoadingSpinner::LoadingSpinner(int size)
-    : area_(GObjectRef<GtkWidget>::refSink(gtk_drawing_area_new())) {
+    : area_(GObjectRef<GtkWidget>::refSink(busyIndicatorArea())) {
   gtk_widget_set_size_request(area_.get(), size, size);
   g_signal_connect(area_.get(), "draw", G_CALLBACK(handleDraw), this);
 }
@@ -31,6 +33,7 @@ void LoadingSpinner::setRunning(bool running) {
     gtk_widget_remove_tick_callback(area_.get(), tick_);
     tick_ = 0;
   }
+  setAccessibleBusy(area_.get(), running);
   gtk_widget_queue_draw(area_.get());
 }
 

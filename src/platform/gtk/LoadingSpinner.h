@@ -17,7 +17,8 @@ class LoadingSpinner {
   LoadingSpinner& operator=(const LoadingSpinner&) = delete;
 
   GtkWidget* widget() const { return area_.get(); }
-  // Stopped, it draws nothing, like the toolkit's spinner.
+  // Stopped, it draws nothing, like the toolkit's spinner; running, assistive technology reads
+  // it as busy.
   void setRunning(bool running);
   bool running() const { return tick_ != 0; }
   // Which of the wheel's spokes is the brightest now.

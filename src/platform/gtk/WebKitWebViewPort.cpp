@@ -1,6 +1,7 @@
 #include "platform/gtk/WebKitWebViewPort.h"
 
 #include "platform/gtk/ApplicationIcon.h"
+#include "platform/gtk/AccessibleRoles.h"
 #include "platform/gtk/LoadingSpinner.h"
 #include "platform/gtk/ScriptDialogSenders.h"
 #include "platform/gtk/JavaScriptValueConversion.h"
@@ -259,6 +260,11 @@ void WebKitWebViewPort::buildLoadingOverlay(const WebViewConfiguration& configur
     gtk_box_pack_start(GTK_BOX(column), child, FALSE, FALSE, 0);
   }
   gtk_container_add(GTK_CONTAINER(loadingOverlay_), column);
+  // A screen reader announces a notification when it appears, and reads the turning wheel as
+  // busy: the member hears that the campus is loading, not a silent window.
+  setAccessibleRole(loadingOverlay_, ATK_ROLE_NOTIFICATION, configuration.loadingTitle);
+  setAccessibleName(icon, configuration.loadingTitle);
+  setAccessibleName(loadingSpinner_->widget(), configuration.loadingTitle);
   gtk_widget_show_all(loadingOverlay_);
   gtk_overlay_add_overlay(GTK_OVERLAY(root_.get()), loadingOverlay_);
 }
@@ -293,6 +299,8 @@ void WebKitWebViewPort::buildErrorOverlay(const WebViewConfiguration& configurat
     gtk_box_pack_start(GTK_BOX(column), child, FALSE, FALSE, 0);
   }
   gtk_container_add(GTK_CONTAINER(errorOverlay_), column);
+  // An alert is announced, title and message, as soon as it is shown.
+  setAccessibleRole(errorOverlay_, ATK_ROLE_ALERT, configuration.errorTitle);
   gtk_widget_show_all(column);
   gtk_overlay_add_overlay(GTK_OVERLAY(root_.get()), errorOverlay_);
 }
@@ -469,6 +477,7 @@ void WebKitWebViewPort::setLoadingSpinnerRunning(bool running) {
 
 void WebKitWebViewPort::setLoadingStatusText(const std::string& text) {
   gtk_label_set_text(GTK_LABEL(loadingLabel_), text.c_str());
+  setAccessibleDescription(loadingOverlay_, text);
 }
 
 void WebKitWebViewPort::setErrorOverlayVisible(bool visible) {
@@ -481,6 +490,7 @@ void WebKitWebViewPort::setErrorOverlayVisible(bool visible) {
 
 void WebKitWebViewPort::setErrorMessage(const std::string& text) {
   gtk_label_set_text(GTK_LABEL(errorMessageLabel_), text.c_str());
+  setAccessibleDescription(errorOverlay_, text);
 }
 
 // The engine takes a page as seen while its view is mapped in a window that is neither hidden
