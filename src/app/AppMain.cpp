@@ -4,6 +4,7 @@
 #include "app/MenuDefinitions.h"
 #include "app/PageCommands.h"
 #include "app/ShellDialogs.h"
+#include "window/WindowSystemChoice.h"
 
 #include <map>
 
@@ -385,6 +386,7 @@ int runTilewick(Platform& platform, const ServerEndpoints& endpoints,
   AppConfig config(platform.settingsStore(), endpoints, appVersion);
   AppDelegate delegate(platform, config);
   platform.application().describeCommandLine(commandLineDescription(appVersion));
+  chooseWindowSystem(platform.windowSystems());
   return platform.application().run(argc, argv, delegate.applicationEvents());
 }
 

@@ -16,6 +16,7 @@
 #include "platform/StatusItem.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
+#include "platform/WindowSystems.h"
 
 #include <memory>
 
@@ -34,6 +35,7 @@ class Platform {
   virtual PresenceProbes& presenceProbes() = 0;
   virtual ScreenState& screenState() = 0;
   virtual GraphicsStack& graphicsStack() = 0;
+  virtual WindowSystems& windowSystems() = 0;
   virtual std::unique_ptr<Window> createWindow() = 0;
   virtual std::unique_ptr<WebView> createWebView(const WebViewConfiguration& configuration) = 0;
   virtual MenuBar& menuBar() = 0;

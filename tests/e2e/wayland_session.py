@@ -104,9 +104,10 @@ def start_sway(env, runtime):
         raise RuntimeError("sway did not start:\n" + log.read()[-3000:])
 
 
-def start_kwin(env, runtime):
-    """KDE Plasma's compositor, KWin, on a virtual output with XWayland. It runs a program once
-    both displays are up, with WAYLAND_DISPLAY and DISPLAY set: that program writes them down."""
+def start_kwin(env, runtime, scale=1, socket="tilewick-kwin"):
+    """KDE Plasma's compositor, KWin, on a virtual output with XWayland, its logical pixels
+    `scale` device pixels each. It runs a program once both displays are up, with
+    WAYLAND_DISPLAY and DISPLAY set: that program writes them down."""
     # The installed binary carries the file capability cap_sys_resource, which a process in a
     # container may not gain ("Operation not permitted"); a copy has none.
     # KWin starts XWayland on a socket there and fails on a machine no X server ran on yet.
@@ -126,7 +127,7 @@ def start_kwin(env, runtime):
     log = open(log_path, "w")
     process = subprocess.Popen(
         [kwin, "--virtual", "--xwayland", "--width", "1920", "--height", "1080",
-         "--socket", "tilewick-kwin", "sh -c " + shlex.quote(report)],
+         "--scale", str(scale), "--socket", socket, "sh -c " + shlex.quote(report)],
         env=kwin_env, stdout=log, stderr=subprocess.STDOUT)
     log.close()
     deadline = time.time() + 60

@@ -337,6 +337,14 @@ class FakeGraphicsStack : public GraphicsStack {
   int askCount = 0;
 };
 
+class FakeWindowSystems : public WindowSystems {
+ public:
+  WindowSystemFacts facts() override { return sessionFacts; }
+  void prefer(WindowSystemPreference preference) override { preferred = preference; }
+  WindowSystemFacts sessionFacts;
+  std::optional<WindowSystemPreference> preferred;
+};
+
 // The lock and the displays as the test sets them; lock(), sleep() and their opposites tell
 // the observers as a desktop would.
 class FakeScreenState : public ScreenState {
@@ -383,6 +391,7 @@ class FakePlatform : public Platform {
   PresenceProbes& presenceProbes() override { return presenceFake; }
   ScreenState& screenState() override { return screenFake; }
   GraphicsStack& graphicsStack() override { return graphicsFake; }
+  WindowSystems& windowSystems() override { return windowSystemsFake; }
   std::unique_ptr<Window> createWindow() override;
   std::unique_ptr<WebView> createWebView(const WebViewConfiguration& configuration) override;
   MenuBar& menuBar() override { return menuBarFake; }
@@ -400,6 +409,7 @@ class FakePlatform : public Platform {
   FakePresenceProbes presenceFake{schedulerFake};
   FakeScreenState screenFake;
   FakeGraphicsStack graphicsFake;
+  FakeWindowSystems windowSystemsFake;
   std::vector<FakeWindow*> windows;
   std::vector<FakeWebView*> webViews;
   FakeMenuBar menuBarFake;

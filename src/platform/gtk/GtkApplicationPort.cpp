@@ -49,12 +49,6 @@ gint GtkApplicationPort::handleLocalOptions(GApplication*, GVariantDict* options
 
 int GtkApplicationPort::run(int argc, char** argv, ApplicationEvents events) {
   events_ = std::move(events);
-  // In a Wayland session the window goes through XWayland when the session has it: only
-  // there can the mini window be placed in its corner, kept above the others and shown on
-  // every workspace. Without XWayland the toolkit falls back to Wayland itself, and a
-  // backend the user chose in GDK_BACKEND wins.
-  const char* chosenBackend = g_getenv("GDK_BACKEND");
-  if (!chosenBackend || !*chosenBackend) gdk_set_allowed_backends("x11,wayland");
   return g_application_run(G_APPLICATION(application_.get()), argc, argv);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "platform/gtk/GdkDisplays.h"
+#include "platform/gtk/GdkWindowSystems.h"
 #include "platform/gtk/GtkApplicationPort.h"
 #include "platform/gtk/GtkDesktop.h"
 #include "platform/gtk/FreedesktopNotifications.h"
@@ -29,6 +30,7 @@ class GtkPlatform : public Platform {
   PresenceProbes& presenceProbes() override { return presenceProbes_; }
   ScreenState& screenState() override { return screenState_; }
   GraphicsStack& graphicsStack() override { return graphicsStack_; }
+  WindowSystems& windowSystems() override { return windowSystems_; }
   std::unique_ptr<Window> createWindow() override;
   std::unique_ptr<WebView> createWebView(const WebViewConfiguration& configuration) override;
   Dialogs& dialogs() override { return dialogs_; }
@@ -49,6 +51,7 @@ class GtkPlatform : public Platform {
   GtkPresenceProbes presenceProbes_;
   GtkScreenState screenState_;
   GtkGraphicsStack graphicsStack_;
+  GdkWindowSystems windowSystems_;
   GtkDialogs dialogs_;
   GtkMenuBarPort menuBar_;
   GtkEditingTarget editingTarget_;

@@ -22,4 +22,11 @@ using WaylandProxy = std::unique_ptr<T, WaylandProxyDeleter<T, Destroy>>;
 
 using WaylandDisplayPtr = WaylandProxy<wl_display, wl_display_disconnect>;
 
+// The core protocol's destructors are static inline functions of its header; these give them
+// the external linkage that the type of a member of a class in a header needs.
+void destroyProxy(wl_registry* proxy);
+void destroyProxy(wl_callback* proxy);
+void destroyProxy(wl_seat* proxy);
+void destroyProxy(wl_output* proxy);
+
 }  // namespace tilewick

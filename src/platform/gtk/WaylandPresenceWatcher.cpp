@@ -11,9 +11,6 @@
 namespace tilewick {
 
 void destroyProxy(zwlr_foreign_toplevel_handle_v1* proxy) { zwlr_foreign_toplevel_handle_v1_destroy(proxy); }
-void destroyProxy(wl_registry* proxy) { wl_registry_destroy(proxy); }
-void destroyProxy(wl_callback* proxy) { wl_callback_destroy(proxy); }
-void destroyProxy(wl_seat* proxy) { wl_seat_destroy(proxy); }
 void destroyProxy(ext_idle_notifier_v1* proxy) { ext_idle_notifier_v1_destroy(proxy); }
 void destroyProxy(ext_idle_notification_v1* proxy) { ext_idle_notification_v1_destroy(proxy); }
 void destroyProxy(org_kde_kwin_idle* proxy) { org_kde_kwin_idle_destroy(proxy); }

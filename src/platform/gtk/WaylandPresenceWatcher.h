@@ -23,9 +23,6 @@ namespace tilewick {
 // The protocols' destructors are static inline functions of the generated headers; these give
 // them the external linkage that the type of a member of a class in a header needs.
 void destroyProxy(zwlr_foreign_toplevel_handle_v1* proxy);
-void destroyProxy(wl_registry* proxy);
-void destroyProxy(wl_callback* proxy);
-void destroyProxy(wl_seat* proxy);
 void destroyProxy(ext_idle_notifier_v1* proxy);
 void destroyProxy(ext_idle_notification_v1* proxy);
 void destroyProxy(org_kde_kwin_idle* proxy);

@@ -3,16 +3,23 @@ wayland_session.py): presence from the compositor with input through KWin's fake
 screen lock from KWin's screen saver service, and the mini window in its corner through
 XWayland, with and without a panel that reserves the bottom of the screen."""
 
+import json
 import os
 import re
+import shutil
 import subprocess
+import tempfile
 import unittest
+from unittest import mock
 
 from wayland_harness import MINI_RECORD, WaylandTestCase, python_with_gi, wait_until
-from harness import BUILD_DIR, run
+from harness import BUILD_DIR, CampusServer, run
+from session import start_dbus, stop_processes
+from wayland_session import start_kwin, wait_for_bus_name
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FAKE_INPUT = os.path.join(BUILD_DIR, "tests", "tilewick-kwin-fake-input")
+STRIPES_SITE = os.path.join(os.path.dirname(HERE), "stripes_site")
 PANEL_HEIGHT = 44
 # KWin 5.27 sets _NET_WORKAREA only once something has reserved a part of the screen.
 WHOLE_SCREEN = (None, (0, 0, 1920, 1080))
@@ -65,6 +72,93 @@ class MiniCornerTest(WaylandTestCase):
         self.check_switches((0, 0, 1920, 1080 - PANEL_HEIGHT))
 
 
+class ScaledOutputTest(WaylandTestCase):
+    """A second KWin, on its own bus, whose output draws each logical pixel on 2 x 2 device
+    pixels; KWin stretches X11 windows there. The campus page draws vertical stripes one device
+    pixel wide, black and white in turn, and the composed window is read back at device
+    resolution."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = CampusServer(root=STRIPES_SITE)
+        cls.runtime = tempfile.mkdtemp(prefix="kwin-scaled-", dir=os.environ["XDG_RUNTIME_DIR"])
+        cls.processes = []
+        env = dict(os.environ)
+        try:
+            bus, env["DBUS_SESSION_BUS_ADDRESS"] = start_dbus(env)
+            cls.processes.append(bus)
+            cls.processes.append(start_kwin(env, cls.runtime, scale=2, socket="tilewick-kwin-scaled"))
+            wait_for_bus_name(env, "org.kde.KWin")
+        except BaseException:
+            cls.tearDownClass()
+            raise
+        # The client, xdotool and the bus checks of this class all go to the scaled session.
+        cls.session = mock.patch.dict(os.environ, {
+            name: env[name] for name in ("DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "DISPLAY")})
+        cls.session.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        if hasattr(cls, "session"):
+            cls.session.stop()
+        stop_processes(cls.processes, timeout=10)
+        shutil.rmtree(cls.runtime, ignore_errors=True)
+        cls.server.stop()
+
+    def show_stripes(self):
+        """Starts the client; returns it and the device pixel ratio the page drew at."""
+        mark = len(self.server.records("stripes"))
+        client = self.start_client()
+        record = wait_until(lambda: self.server.records("stripes")[mark:], timeout=60,
+                            what="the page to draw its stripes")[-1]
+        return client, record["args"][0]
+
+    def window_rows(self, client):
+        """Rows across the middle of the client's composed window, one byte (blue) a pixel:
+        the page is black and white only, so one channel tells the grey."""
+        raw_path = os.path.join(client.home, "window.raw")
+        shot = json.loads(run(python_with_gi(), os.path.join(HERE, "kwin_screenshot.py"), raw_path))
+        self.assertEqual(shot["scale"], 2)
+        with open(raw_path, "rb") as file:
+            raw = file.read()
+        width, height, stride = shot["width"], shot["height"], shot["stride"]
+        return [raw[y * stride + width // 4 * 4:y * stride + 3 * width // 4 * 4:4]
+                for y in range(height // 4, 3 * height // 4, 16)]
+
+    def x11_windows(self, client):
+        return run("xdotool", "search", "--pid", str(client.process.pid), check=False).split()
+
+    def wait_for_rows(self, client, predicate, what):
+        """Reads the window until its rows satisfy `predicate`: the compositor may still show
+        a frame from before the stripes, or the fading window of the previous test."""
+        seen = []
+
+        def matches():
+            seen[:] = [set().union(*self.window_rows(client))]
+            return predicate(seen[0])
+        try:
+            wait_until(matches, timeout=20, interval=0.5, what=what)
+        except AssertionError:
+            raise AssertionError("%s; the grey levels last seen: %s" % (what, sorted(seen[0]))) from None
+
+    def test_the_window_is_native_and_drawn_pixel_for_pixel(self):
+        client, ratio = self.show_stripes()
+        self.assertEqual(ratio, 2)
+        self.assertEqual(self.x11_windows(client), [], "no X11 window: the window is native")
+        self.wait_for_rows(client, lambda greys: greys == {0, 255}, "pure black and white")
+        for row in self.window_rows(client):
+            self.assertTrue(all(left != right for left, right in zip(row, row[1:])),
+                            "stripes wider than a device pixel")
+
+    def test_the_users_backend_wins_and_xwayland_is_stretched_there(self):
+        with mock.patch.dict(os.environ, {"GDK_BACKEND": "x11"}):
+            client, ratio = self.show_stripes()
+        self.assertEqual(ratio, 1)
+        self.assertNotEqual(self.x11_windows(client), [])
+        # KWin stretches X11 windows: each stripe turns into two device pixels of grey.
+        self.wait_for_rows(client, lambda greys: greys and not greys & {0, 255}, "only greys")
+
+
 class ScreenLockTest(WaylandTestCase):
     """Runs last (load_tests): without a greeter that can start here, nothing unlocks KWin's
     lock, and a locked KWin gives all input to the lock screen."""
@@ -80,7 +174,7 @@ class ScreenLockTest(WaylandTestCase):
 
 def load_tests(loader, tests, pattern):
     suite = unittest.TestSuite()
-    for case in (KdeWaylandTest, MiniCornerTest, ScreenLockTest):
+    for case in (KdeWaylandTest, MiniCornerTest, ScaledOutputTest, ScreenLockTest):
         suite.addTests(loader.loadTestsFromTestCase(case))
     return suite
 
