@@ -108,15 +108,18 @@ Rect GtkWindowPort::frame() const {
 // corner of its decorations, or of the window itself when it has none) and the size of the
 // window with its decorations.
 Rect GtkWindowPort::placedFrame() const {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  gtk_window_get_position(gtkWindow(), &x, &y);
-  gtk_window_get_size(gtkWindow(), &width, &height);
+  const GdkRectangle placed = positionAndSize();
   const FrameExtents extents = expectedExtents();
-  return GdkDisplays::fromGdk(x, y, width + extents.left + extents.right,
-                              height + extents.top + extents.bottom);
+  return GdkDisplays::fromGdk(placed.x, placed.y, placed.width + extents.left + extents.right,
+                              placed.height + extents.top + extents.bottom);
+}
+
+// The window manager's outer corner and the window's own size, as GTK last heard them.
+GdkRectangle GtkWindowPort::positionAndSize() const {
+  GdkRectangle rect{0, 0, 0, 0};
+  gtk_window_get_position(gtkWindow(), &rect.x, &rect.y);
+  gtk_window_get_size(gtkWindow(), &rect.width, &rect.height);
+  return rect;
 }
 
 GtkWindowPort::FrameExtents GtkWindowPort::expectedExtents() const {
@@ -409,16 +412,12 @@ bool GtkWindowPort::updateDecoratedExtents() {
 
 bool GtkWindowPort::isWhereLastAsked() const {
   if (!lastAsked_) return false;
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  gtk_window_get_position(gtkWindow(), &x, &y);
-  gtk_window_get_size(gtkWindow(), &width, &height);
+  const GdkRectangle placed = positionAndSize();
   const FrameExtents& assumed = lastAskedExtents_;
   const GdkRectangle asked = GdkDisplays::toGdk(*lastAsked_);
-  return x == asked.x && y == asked.y && width == asked.width - assumed.left - assumed.right &&
-         height == asked.height - assumed.top - assumed.bottom;
+  return placed.x == asked.x && placed.y == asked.y &&
+         placed.width == asked.width - assumed.left - assumed.right &&
+         placed.height == asked.height - assumed.top - assumed.bottom;
 }
 
 // Decorations that come or change after a frame was asked for (a window manager frames a

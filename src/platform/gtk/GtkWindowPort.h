@@ -66,6 +66,7 @@ class GtkWindowPort : public Window {
     bool operator==(const FrameExtents&) const = default;
   };
   Rect placedFrame() const;
+  GdkRectangle positionAndSize() const;
   // The decorations a frame asked for now will have: none without a title bar, else the ones
   // last seen on the decorated window.
   FrameExtents expectedExtents() const;
