@@ -1,7 +1,9 @@
 #include "app/AppMain.h"
 
 #include "app/DeepLink.h"
+#include "app/LanguageChoice.h"
 #include "app/MenuDefinitions.h"
+#include "app/MessageCatalogue.h"
 #include "app/PageCommands.h"
 #include "app/ShellDialogs.h"
 #include "window/WindowSystemChoice.h"
@@ -159,7 +161,7 @@ void AppDelegate::setupStatusBarItem() {
   statusItem_ = platform_.createStatusItem();
   if (!statusItem_) return;
   if (!statusItem_->setIcon(kStatusIconName)) statusItem_->setLabel(kStatusFallbackTitle);
-  statusItem_->setTooltip(kStatusTooltip);
+  statusItem_->setTooltip(tr(kStatusTooltip));
   statusItem_->setMenu(statusMenuDescription(), lifetime_.guard([this](const std::string& action) {
                          performAction(action);
                        }));
@@ -374,15 +376,17 @@ CommandLineDescription commandLineDescription(const std::string& appVersion) {
   CommandLineDescription commandLine;
   commandLine.parameterText = "[tilewick://…]";
   commandLine.summary =
-      "The desktop client of the Tilewick pixel-art virtual office; a tilewick:// link opens "
-      "the campus at its room, map and position.";
+      tr("The desktop client of the Tilewick pixel-art virtual office; a tilewick:// link opens "
+         "the campus at its room, map and position.");
   commandLine.versionText = std::string(AppDelegate::kApplicationName) + " " + appVersion;
-  commandLine.versionOptionHelp = "Show the version and exit";
+  commandLine.versionOptionHelp = tr("Show the version and exit");
   return commandLine;
 }
 
 int runTilewick(Platform& platform, const ServerEndpoints& endpoints,
                 const std::string& appVersion, int argc, char** argv) {
+  useMemberLanguage(platform.fileSystem(), LocaleEnvironment::fromProcess(),
+                    buildShippedCatalogues());
   AppConfig config(platform.settingsStore(), endpoints, appVersion);
   AppDelegate delegate(platform, config);
   platform.application().describeCommandLine(commandLineDescription(appVersion));

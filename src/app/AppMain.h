@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MessageCatalogue.h"
 #include "platform/Lifetime.h"
 #include "platform/Platform.h"
 #include "settings/AppConfig.h"
@@ -75,7 +76,7 @@ class AppDelegate {
   static constexpr const char* kApplicationName = "Tilewick";
   static constexpr const char* kStatusIconName = "app.tilewick.Tilewick";
   static constexpr const char* kStatusFallbackTitle = "⌂";
-  static constexpr const char* kStatusTooltip = "Tilewick · 悬浮小窗与考勤";
+  static constexpr const char* kStatusTooltip = translatable("Tilewick · 悬浮小窗与考勤");
   // The tray's admin console command waits this long after growing the window back into the
   // full window before it clicks, so the page has laid out its full-size toolbar.
   static constexpr double kAdminConsoleClickDelaySeconds = 0.15;

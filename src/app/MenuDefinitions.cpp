@@ -1,5 +1,7 @@
 #include "app/MenuDefinitions.h"
 
+#include "app/MessageCatalogue.h"
+
 #include <cctype>
 
 namespace tilewick {
@@ -7,6 +9,7 @@ namespace {
 
 constexpr unsigned kCommand = kCommandModifier;
 
+// Its title is a source text: the catalogue template takes every row("…") call's first text.
 MenuRow row(std::string title, std::string action, std::string key = "",
             unsigned modifiers = kCommand) {
   return MenuRow{false, std::move(title), std::move(action), std::move(key), modifiers};
@@ -14,9 +17,10 @@ MenuRow row(std::string title, std::string action, std::string key = "",
 
 MenuRow separator() { return MenuRow::separator(); }
 
+// The tables keep the source texts; the menus show them in the member's language.
 MenuItemDescription describe(const MenuRow& menuRow) {
   if (menuRow.isSeparator) return MenuItemDescription{true, "", "", {}};
-  return MenuItemDescription{false, menuRow.title, menuRow.action, acceleratorsFor(menuRow)};
+  return MenuItemDescription{false, tr(menuRow.title), menuRow.action, acceleratorsFor(menuRow)};
 }
 
 }  // namespace
@@ -36,7 +40,7 @@ const std::vector<MenuDefinition>& mainMenuDefinition() {
            separator(),
            row("退出 Tilewick", "terminate:", "q"),
        }},
-      {"编辑",
+      {translatable("编辑"),
        {
            row("撤销", "undo:", "z"),
            row("重做", "redo:", "Z"),
@@ -46,7 +50,7 @@ const std::vector<MenuDefinition>& mainMenuDefinition() {
            row("粘贴", "paste:", "v"),
            row("全选", "selectAll:", "a"),
        }},
-      {"世界",
+      {translatable("世界"),
        {
            row("🏛️ 办公总部主楼", "goHQ", "1"),
            row("🌲 青苔谷森林湖畔谷", "goValley", "2"),
@@ -61,14 +65,14 @@ const std::vector<MenuDefinition>& mainMenuDefinition() {
            separator(),
            row("🛡️ 管理员后台与考勤统计", "openAdminConsole", "a", kCommand | kShiftModifier),
        }},
-      {"联机",
+      {translatable("联机"),
        {
            row("切换房间 / 服务器地址…", "showRoomAndServerSheet", "l"),
            row("复制坐标深链邀请", "copyInviteLink", "c", kCommand | kShiftModifier),
            separator(),
            row("重新连接园区", "reloadCampus", "r"),
        }},
-      {"视图",
+      {translatable("视图"),
        {
            row("切换右下角悬浮小窗", "toggleMiniCornerWindow", "p", kCommand | kShiftModifier),
            row("切换窗口置顶", "toggleAlwaysOnTop"),
@@ -80,7 +84,7 @@ const std::vector<MenuDefinition>& mainMenuDefinition() {
            separator(),
            row("进入/退出全屏幕", "toggleFullScreen:", "f", kCommand | kControlModifier),
        }},
-      {"窗口",
+      {translatable("窗口"),
        {
            row("最小化", "performMiniaturize:", "m"),
            row("缩放", "performZoom:"),
@@ -134,7 +138,7 @@ std::vector<Accelerator> acceleratorsFor(const MenuRow& menuRow) {
 std::vector<MenuDescription> mainMenuDescription(const std::string& applicationName) {
   std::vector<MenuDescription> menus;
   for (const MenuDefinition& menu : mainMenuDefinition()) {
-    MenuDescription description{menu.title.empty() ? applicationName : menu.title, {}};
+    MenuDescription description{menu.title.empty() ? applicationName : tr(menu.title), {}};
     for (const MenuRow& menuRow : menu.rows) description.items.push_back(describe(menuRow));
     menus.push_back(std::move(description));
   }

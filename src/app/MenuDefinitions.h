@@ -46,8 +46,8 @@ const std::vector<MenuRow>& statusMenuRows();
 // keyboards where "+" sits above "=".
 std::vector<Accelerator> acceleratorsFor(const MenuRow& row);
 
-// The port's descriptions of the menu bar and the tray menu. The application menu is titled
-// with the application's name.
+// The port's descriptions of the menu bar and the tray menu, in the member's language. The
+// application menu is titled with the application's name.
 std::vector<MenuDescription> mainMenuDescription(const std::string& applicationName);
 std::vector<MenuItemDescription> statusMenuDescription();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MessageCatalogue.h"
 #include "platform/Dialogs.h"
 #include "settings/AppConfig.h"
 
@@ -12,8 +13,8 @@ struct ShellDialogs {
   static AlertDescription about(const AppConfig& config);
 
   // Window titles, as the menu rows that open the dialogs name them.
-  static constexpr const char* kRoomAndServerTitle = "切换房间 / 服务器地址";
-  static constexpr const char* kAboutTitle = "关于 Tilewick";
+  static constexpr const char* kRoomAndServerTitle = translatable("切换房间 / 服务器地址");
+  static constexpr const char* kAboutTitle = translatable("关于 Tilewick");
 
   static constexpr size_t kConnectButton = 0;
   static constexpr size_t kCancelButton = 1;

@@ -1,5 +1,6 @@
 #include "page/CampusWebAppFeatures.h"
 
+#include "app/MessageCatalogue.h"
 #include "platform/Json.h"
 #include "platform/UnicodeText.h"
 #include "platform/Url.h"
@@ -12,9 +13,9 @@
 namespace tilewick {
 namespace {
 
-const char* const kDownloadDialogTitle = "存储下载的文件";
-const char* const kDownloadFailedTitle = "下载失败";
-const char* const kDownloadNotWritten = "无法写入所选的位置。";
+const char* const kDownloadDialogTitle = translatable("存储下载的文件");
+const char* const kDownloadFailedTitle = translatable("下载失败");
+const char* const kDownloadNotWritten = translatable("无法写入所选的位置。");
 
 constexpr std::string_view kPartialSuffix = ".tilewick-download";
 
@@ -178,6 +179,7 @@ void CampusWebAppFeatures::showNotification(const WebNotification& notification)
   desktop.desktopEntry = kApplicationIconName;
   desktop.title = notification.title;
   desktop.body = notification.body;
+  desktop.actionLabel = tr("打开");
   shown_.insert(notification.id);
   platform_.notifications().show(notification.id, desktop);
 }
@@ -210,9 +212,9 @@ void CampusWebAppFeatures::handleDownloadRequested(const std::shared_ptr<Downloa
   }
   const std::string fileName = suggestedDownloadFileName(download->suggestedFileName());
   SaveDialogDescription dialog;
-  dialog.title = kDownloadDialogTitle;
-  dialog.acceptLabel = "存储";
-  dialog.cancelLabel = "取消";
+  dialog.title = tr(kDownloadDialogTitle);
+  dialog.acceptLabel = tr("存储");
+  dialog.cancelLabel = tr("取消");
   dialog.suggestedName = fileName;
   dialog.canCreateFolders = true;
   saveDialogGate_.opened();
@@ -237,7 +239,7 @@ void CampusWebAppFeatures::saveDownload(const std::shared_ptr<Download>& downloa
     FileSystem& files = platform_.fileSystem();
     if (outcome.succeeded && files.replaceFile(partial, path)) return;
     files.removeFile(partial);
-    showDownloadFailure(fileName, outcome.succeeded ? kDownloadNotWritten : outcome.errorDescription);
+    showDownloadFailure(fileName, outcome.succeeded ? tr(kDownloadNotWritten) : outcome.errorDescription);
   }));
 }
 
@@ -247,9 +249,9 @@ void CampusWebAppFeatures::showDownloadFailure(const std::string& fileName,
   platform_.scheduler().post(lifetime_.guard([this, fileName, reason] {
     AlertDescription alert;
     alert.title = kApplicationName;
-    alert.messageText = kDownloadFailedTitle;
-    alert.informativeText = "“" + fileName + "”未能下载。\n" + reason;
-    alert.buttons = {"好"};
+    alert.messageText = tr(kDownloadFailedTitle);
+    alert.informativeText = tr("“{1}”未能下载。", {fileName}) + "\n" + reason;
+    alert.buttons = {tr("好")};
     alert.cancelButton = 0;
     platform_.dialogs().runAlert(alert);
   }));

@@ -1,5 +1,6 @@
 #include "page/CampusWebViewController.h"
 
+#include "app/MessageCatalogue.h"
 #include "page/DataUrl.h"
 #include "page/PageScriptResource.h"
 #include "page/RenderingPath.h"
@@ -40,8 +41,8 @@ const char* const kScriptDialogTitle = "Tilewick";
 // an embedded page when that frame has no origin of its own (a sandboxed or data: frame).
 void nameForeignDialog(AlertDescription& alert, const std::string& senderOrigin) {
   const bool opaque = senderOrigin.empty() || senderOrigin == "null";
-  alert.title = opaque ? "嵌入的网页" : senderOrigin;
-  alert.messageText = opaque ? "嵌入的网页显示：" : senderOrigin + " 上的网页显示：";
+  alert.title = opaque ? tr("嵌入的网页") : senderOrigin;
+  alert.messageText = opaque ? tr("嵌入的网页显示：") : tr("{1} 上的网页显示：", {senderOrigin});
   alert.applicationIcon = false;
 }
 
@@ -53,37 +54,40 @@ double boundedThresholdSeconds(double minutes, double lowerSec, double upperSec)
   return std::fmax(std::fmin(seconds, upperSec), lowerSec);
 }
 
-const char* const kWebProcessDiedText = "页面进程接连意外退出（可能是内存不足），已停止自动重新载入。";
+const char* const kWebProcessDiedText =
+    translatable("页面进程接连意外退出（可能是内存不足），已停止自动重新载入。");
 
 namespace {
 
 std::string certificateProblemText(CertificateProblem problem) {
   switch (problem) {
     case CertificateProblem::UnknownIssuer:
-      return "证书不是由受信任的机构签发的";
+      return tr("证书不是由受信任的机构签发的");
     case CertificateProblem::Expired:
-      return "证书已过期";
+      return tr("证书已过期");
     case CertificateProblem::NotYetValid:
-      return "证书尚未生效";
+      return tr("证书尚未生效");
     case CertificateProblem::WrongHost:
-      return "证书不属于这个地址";
+      return tr("证书不属于这个地址");
     case CertificateProblem::Revoked:
-      return "证书已被吊销";
+      return tr("证书已被吊销");
     case CertificateProblem::Insecure:
-      return "证书使用了不安全的算法";
+      return tr("证书使用了不安全的算法");
     case CertificateProblem::Other:
       break;
   }
-  return "证书无法验证";
+  return tr("证书无法验证");
 }
 
 // Names the server, so the member knows whose certificate to question.
 std::string certificateRejectedText(const LoadFailure& failure) {
   const std::optional<Url> url = failure.url ? Url::parse(*failure.url) : std::nullopt;
   const bool named = url && url->host() && !url->host()->empty();
-  const std::string server = named ? "服务器 " + asciiLowercase(*url->host()) + " " : "服务器";
-  return server + "的安全证书无效：" + certificateProblemText(failure.certificateProblem) +
-         "。连接不安全，已停止载入。";
+  const std::string problem = certificateProblemText(failure.certificateProblem);
+  if (!named) return tr("服务器的安全证书无效：{1}。连接不安全，已停止载入。", {problem});
+  // Translators: {1} is the server's host name, {2} one of the certificate problems above.
+  return tr("服务器 {1} 的安全证书无效：{2}。连接不安全，已停止载入。",
+            {asciiLowercase(*url->host()), problem});
 }
 
 }  // namespace
@@ -93,21 +97,21 @@ std::string loadFailureText(const LoadFailure& failure) {
     case LoadFailureKind::CertificateRejected:
       return certificateRejectedText(failure);
     case LoadFailureKind::TimedOut:
-      return "连接超时：服务器没有及时回应。";
+      return tr("连接超时：服务器没有及时回应。");
     case LoadFailureKind::CannotConnect:
-      return "无法连接到服务器，请检查网络连接和服务器地址。";
+      return tr("无法连接到服务器，请检查网络连接和服务器地址。");
     case LoadFailureKind::AddressNotAllowed:
-      return "这个地址不允许访问（端口或协议被禁止），请换一个服务器地址。";
+      return tr("这个地址不允许访问（端口或协议被禁止），请换一个服务器地址。");
     case LoadFailureKind::ServerError:
-      return "服务器出错（HTTP " + std::to_string(failure.httpStatus) + "），请稍后重试。";
+      return tr("服务器出错（HTTP {1}），请稍后重试。", {std::to_string(failure.httpStatus)});
     case LoadFailureKind::CutOff:
-      return "服务器的回应中途中断，页面没有完整载入。";
+      return tr("服务器的回应中途中断，页面没有完整载入。");
     case LoadFailureKind::Cancelled:
     case LoadFailureKind::BecameDownload:
     case LoadFailureKind::Other:
       break;
   }
-  return "页面载入失败，请重试。";
+  return tr("页面载入失败，请重试。");
 }
 
 std::string pngSavePath(const std::string& chosenPath) {
@@ -121,7 +125,9 @@ std::string pngSavePath(const std::string& chosenPath) {
 }
 
 std::string loadingStatusText(const Url& url, const std::string& room) {
-  return "正在连接 " + url.host().value_or("云端园区") + " (room:" + room + ")…";
+  const std::string server = url.host().value_or(tr("云端园区"));
+  // Translators: {1} is the campus server's host name, {2} the room.
+  return tr("正在连接 {1} (room:{2})…", {server, room});
 }
 
 CampusWebViewController::CampusWebViewController(Platform& platform, AppConfig& config)
@@ -146,13 +152,13 @@ void CampusWebViewController::loadView() {
       renderingPathFromEnvironment(platform_.graphicsStack()).hardwareAcceleration;
   configuration.background = kRootBackground;
   configuration.loadingTitle = "Tilewick";
-  configuration.errorTitle = "无法连接到像素园区服务器";
-  configuration.retryButtonTitle = "重试连接";
-  configuration.switchButtonTitle = "切换服务器 / 房间…";
+  configuration.errorTitle = tr("无法连接到像素园区服务器");
+  configuration.retryButtonTitle = tr("重试连接");
+  configuration.switchButtonTitle = tr("切换服务器 / 房间…");
   webView_ = platform_.createWebView(configuration);
   createWebAppFeatures();
   webView_->setEvents(makeWebViewEvents());
-  webView_->setLoadingStatusText("正在连接云端像素园区…");
+  webView_->setLoadingStatusText(tr("正在连接云端像素园区…"));
   webView_->setLoadingOverlayVisible(true);
   webView_->setLoadingSpinnerRunning(true);
   webView_->setErrorOverlayVisible(false);
@@ -356,7 +362,7 @@ void CampusWebViewController::hideLoadingOverlay() {
 void CampusWebViewController::showLoadError(const std::string& reason) {
   hideLoadingOverlay();
   std::string address = lastLoadedURL_ ? lastLoadedURL_->toString() : config_.serverURL();
-  webView_->setErrorMessage(reason + "\n当前地址：" + address);
+  webView_->setErrorMessage(reason + "\n" + tr("当前地址：{1}", {address}));
   webView_->setErrorOverlayVisible(true);
   startMonitorAfterFirstLoad();
 }
@@ -379,7 +385,7 @@ void CampusWebViewController::handleWebProcessTerminated() {
       lastWebProcessDeath_ && now - *lastWebProcessDeath_ < kWebProcessRestartWindowSeconds;
   lastWebProcessDeath_ = now;
   if (diedRecently) {
-    showLoadError(kWebProcessDiedText);
+    showLoadError(tr(kWebProcessDiedText));
     return;
   }
   reloadCampus();
@@ -451,10 +457,10 @@ ScriptDialogAnswer CampusWebViewController::runScriptDialog(const ScriptDialogRe
   }
   alert.informativeText = request.message;
   if (request.kind == ScriptDialogKind::Alert) {
-    alert.buttons = {"好"};
+    alert.buttons = {tr("好")};
     alert.cancelButton = 0;
   } else {
-    alert.buttons = {"确定", "取消"};
+    alert.buttons = {tr("确定"), tr("取消")};
     alert.cancelButton = 1;
   }
   if (request.kind == ScriptDialogKind::Prompt) {
@@ -609,11 +615,11 @@ void CampusWebViewController::saveDataURLImage(const std::string& filename,
   auto bytes = decodeDataUrlBytes(dataUrl, kMaximumSavedImageBytes);
   if (!bytes) return;
   SaveDialogDescription dialog;
-  dialog.title = "存储图片";
-  dialog.acceptLabel = "存储";
-  dialog.cancelLabel = "取消";
+  dialog.title = tr("存储图片");
+  dialog.acceptLabel = tr("存储");
+  dialog.cancelLabel = tr("取消");
   dialog.suggestedName = suggestedPngFileName(filename);
-  dialog.filterName = "PNG 图像";
+  dialog.filterName = tr("PNG 图像");
   dialog.mimeTypes = {"image/png"};
   dialog.patterns = {"*.png"};
   dialog.canCreateFolders = true;
@@ -638,9 +644,9 @@ void CampusWebViewController::finishSaveImage(const std::string& chosenPath,
     const std::string name(fileNameOf(path));
     AlertDescription alert;
     alert.title = kScriptDialogTitle;
-    alert.messageText = "“" + name + "”已存在。要替换它吗？";
-    alert.informativeText = "替换后，文件原来的内容将会丢失。";
-    alert.buttons = {"替换", "取消"};
+    alert.messageText = tr("“{1}”已存在。要替换它吗？", {name});
+    alert.informativeText = tr("替换后，文件原来的内容将会丢失。");
+    alert.buttons = {tr("替换"), tr("取消")};
     alert.defaultButton = 1;
     alert.cancelButton = 1;
     if (platform_.dialogs().runAlert(alert).button != std::optional<std::size_t>(0)) return;

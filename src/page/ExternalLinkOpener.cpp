@@ -1,5 +1,6 @@
 #include "page/ExternalLinkOpener.h"
 
+#include "app/MessageCatalogue.h"
 #include "platform/UnicodeText.h"
 #include "platform/Url.h"
 
@@ -34,12 +35,12 @@ AlertDescription appLinkQuestion(const std::string& url, const std::string& sche
                                  const LinkSchemeHandler& handler) {
   AlertDescription alert;
   alert.title = "Tilewick";
-  alert.messageText = "要在“" + handler.displayName + "”中打开此链接吗？";
+  alert.messageText = tr("要在“{1}”中打开此链接吗？", {handler.displayName});
   alert.informativeText = shownLink(url);
-  alert.buttons = {"打开", "取消"};
+  alert.buttons = {tr("打开"), tr("取消")};
   alert.defaultButton = 1;
   alert.cancelButton = 1;
-  alert.checkBoxLabel = "始终允许用此应用打开 " + scheme + ": 链接";
+  alert.checkBoxLabel = tr("始终允许用此应用打开 {1}: 链接", {scheme});
   return alert;
 }
 

@@ -15,6 +15,8 @@ struct DesktopNotification {
   std::string desktopEntry;
   std::string title;
   std::string body;
+  // The label of the one action, which opens the campus (a click on the notification).
+  std::string actionLabel;
 };
 
 struct DesktopNotificationEvents {

@@ -21,6 +21,8 @@ class FileSystem {
   virtual bool fileExists(const std::string& path) const = 0;
   // A regular file that the user may execute.
   virtual bool isExecutableFile(const std::string& path) const = 0;
+  // The whole contents of a small file; none when it cannot be read.
+  virtual std::optional<std::string> readFile(const std::string& path) const = 0;
   // Creates the folder and any missing parents; an existing folder is success.
   virtual bool createDirectories(const std::string& path) = 0;
   // Replaces the file's contents so that a reader sees either the old or the new file whole.

@@ -2,11 +2,14 @@
 
 #include "window/ScreenFitting.h"
 
+#include "app/MessageCatalogue.h"
+
 namespace tilewick {
 namespace {
 
-constexpr const char* kSettingsUnsavedText =
-    "无法写入设置文件（文件夹只读或磁盘已满）。本次运行中的更改仍然有效，但退出后将会丢失。";
+// The page hears this text as it is written here; the alert shows it in the member's language.
+constexpr const char* kSettingsUnsavedText = translatable(
+    "无法写入设置文件（文件夹只读或磁盘已满）。本次运行中的更改仍然有效，但退出后将会丢失。");
 
 // A full window smaller than this is not worth remembering when the panel takes its place.
 constexpr double kSavableFullWidth = 900;
@@ -143,9 +146,9 @@ void CampusWindowController::reportSettingsUnsaved() {
   webViewController_->reportSettingsUnsaved(kSettingsUnsavedText);
   AlertDescription alert;
   alert.title = "Tilewick";
-  alert.messageText = "设置无法保存";
-  alert.informativeText = kSettingsUnsavedText;
-  alert.buttons = {"好"};
+  alert.messageText = tr("设置无法保存");
+  alert.informativeText = tr(kSettingsUnsavedText);
+  alert.buttons = {tr("好")};
   alert.cancelButton = 0;
   platform_.dialogs().runAlert(alert);
 }

@@ -1,8 +1,10 @@
 """Pieces the end-to-end tests share: the loopback campus server, the client in its own XDG
-folders, and the X tools that look at its window. Runs inside session.py's session."""
+folders, a stand-in panel for its tray item, and the X tools that look at its window. Runs
+inside session.py's session."""
 
 import json
 import os
+import queue
 import re
 import shutil
 import signal
@@ -10,12 +12,14 @@ import stat
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
 BUILD_DIR = os.environ.get("TILEWICK_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 CLIENT = os.path.join(BUILD_DIR, "tilewick")
 SERVER = os.path.join(BUILD_DIR, "campus", "tilewick-campus-server")
+HERE = os.path.dirname(os.path.abspath(__file__))
 USER_AGENT = ("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 "
               "(KHTML, like Gecko) Tilewick/7.1 Safari/605.1.15")
 
@@ -100,6 +104,53 @@ class CampusServer:
             self.process.terminate()
             self.process.wait(timeout=5)
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+# The tray menu as the sources write it, which a Chinese or C locale shows.
+TRAY_ROWS = [
+    ("standard", "🪟 切换右下角悬浮小窗 (⌘⇧P)"),
+    ("standard", "↘️ 吸附回屏幕右下角"),
+    ("standard", "📌 切换悬浮置顶"),
+    ("separator", ""),
+    ("standard", "🖥️ 展开完整办公园区"),
+    ("standard", "⚙️ 软件偏好设置… (⌘,)"),
+    ("standard", "🛡️ 打开管理员后台 (⌘⇧A)"),
+    ("separator", ""),
+    ("standard", "退出 Tilewick"),
+]
+
+
+class StatusNotifierWatcher:
+    """The stand-in panel: prints one JSON line per registered status item."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(
+            [python_with_gi(), os.path.join(HERE, "status_notifier_watcher.py")],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+        if self.next_line(10) != "ready":
+            self.stop()
+            raise RuntimeError("the StatusNotifierWatcher did not start")
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(line.strip())
+
+    def next_line(self, timeout):
+        try:
+            return self.lines.get(timeout=timeout)
+        except queue.Empty:
+            raise AssertionError("nothing from the StatusNotifierWatcher within %ss" % timeout)
+
+    def next_item(self, timeout=30):
+        return json.loads(self.next_line(timeout))
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=5)
+        self.process.stdout.close()
 
 
 class Client:

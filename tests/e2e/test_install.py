@@ -123,13 +123,17 @@ class InstalledTreeTest(ClientTestCase):
         with open(metainfo, encoding="utf-8") as file:
             self.assertIn('<release version="%s"' % project_version(), file.read())
 
-        manual = os.path.join(self.share, "man", "man1", "tilewick.1")
-        result = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", manual],
-                                capture_output=True, text=True,
-                                env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))
-        self.assertEqual((result.returncode, result.stderr), (0, ""))
-        for section in ("SYNOPSIS", "DEEP LINKS", "FILES", "ENVIRONMENT", "EXIT STATUS"):
-            self.assertIn(section, result.stdout)
+        # The English page, and the Chinese one where man looks for a Chinese locale's pages.
+        manuals = {"man1": ("SYNOPSIS", "DEEP LINKS", "FILES", "ENVIRONMENT", "EXIT STATUS"),
+                   "zh_CN/man1": ("概要", "深层链接", "文件", "环境变量", "退出状态")}
+        for folder, sections in manuals.items():
+            manual = os.path.join(self.share, "man", folder, "tilewick.1")
+            result = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", manual],
+                                    capture_output=True, text=True,
+                                    env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))
+            self.assertEqual((result.returncode, result.stderr), (0, ""), folder)
+            for section in sections:
+                self.assertIn(section, result.stdout)
 
         service = configparser.ConfigParser(interpolation=None)
         service.optionxform = str
@@ -137,6 +141,17 @@ class InstalledTreeTest(ClientTestCase):
         self.assertEqual(service["D-BUS Service"]["Name"], APP_ID)
         self.assertEqual(service["D-BUS Service"]["Exec"],
                          os.path.join(self.prefix, "bin", "tilewick") + " --gapplication-service")
+
+    def test_the_installed_program_speaks_from_its_installed_catalogues(self):
+        for language in ("en", "zh_CN", "zh_TW"):
+            self.assertTrue(os.path.isfile(os.path.join(
+                self.share, "locale", language, "LC_MESSAGES", "tilewick.mo")), language)
+        # Installed away from the prefix it was built for, it finds them from its own folder.
+        env = dict(os.environ, LANG="zh_TW.UTF-8", ASAN_OPTIONS="detect_leaks=0")
+        usage = subprocess.run([os.path.join(self.prefix, "bin", "tilewick"), "--help"], env=env,
+                               capture_output=True, text=True, encoding="utf-8", timeout=30)
+        self.assertEqual(usage.returncode, 0, usage.stderr)
+        self.assertIn("Tilewick 像素虛擬辦公園區的桌面用戶端", usage.stdout)
 
     def test_icons_at_every_size(self):
         hicolor = os.path.join(self.share, "icons", "hicolor")

@@ -2,64 +2,18 @@
 a second process over D-Bus, the tray item on a StatusNotifierWatcher with its exported menu,
 and the menu bar's keyboard shortcuts acting on the window and the page."""
 
-import json
 import os
-import queue
 import shutil
 import subprocess
 import tempfile
-import threading
 import time
 import unittest
 
-from harness import BUILD_DIR, Client, ClientTestCase, press_keys, python_with_gi, run, wait_until
+from harness import (BUILD_DIR, TRAY_ROWS, Client, ClientTestCase, StatusNotifierWatcher,
+                     press_keys, run, wait_until)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ICON = os.path.join(HERE, "..", "..", "data", "icons", "app.tilewick.Tilewick.svg")
-TRAY_ROWS = [
-    ("standard", "🪟 切换右下角悬浮小窗 (⌘⇧P)"),
-    ("standard", "↘️ 吸附回屏幕右下角"),
-    ("standard", "📌 切换悬浮置顶"),
-    ("separator", ""),
-    ("standard", "🖥️ 展开完整办公园区"),
-    ("standard", "⚙️ 软件偏好设置… (⌘,)"),
-    ("standard", "🛡️ 打开管理员后台 (⌘⇧A)"),
-    ("separator", ""),
-    ("standard", "退出 Tilewick"),
-]
-
-
-class StatusNotifierWatcher:
-    """The stand-in panel: prints one JSON line per registered status item."""
-
-    def __init__(self):
-        self.process = subprocess.Popen(
-            [python_with_gi(), os.path.join(HERE, "status_notifier_watcher.py")],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.lines = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
-        if self.next_line(10) != "ready":
-            self.stop()
-            raise RuntimeError("the StatusNotifierWatcher did not start")
-
-    def _read(self):
-        for line in self.process.stdout:
-            self.lines.put(line.strip())
-
-    def next_line(self, timeout):
-        try:
-            return self.lines.get(timeout=timeout)
-        except queue.Empty:
-            raise AssertionError("nothing from the StatusNotifierWatcher within %ss" % timeout)
-
-    def next_item(self, timeout=30):
-        return json.loads(self.next_line(timeout))
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            self.process.wait(timeout=5)
-        self.process.stdout.close()
 
 
 def menu_event(item, row_id):

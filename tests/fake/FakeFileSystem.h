@@ -22,6 +22,11 @@ class FakeFileSystem : public FileSystem {
   bool isExecutableFile(const std::string& path) const override {
     return executables.count(path) > 0;
   }
+  std::optional<std::string> readFile(const std::string& path) const override {
+    auto found = files.find(path);
+    if (found == files.end()) return std::nullopt;
+    return found->second;
+  }
   bool createDirectories(const std::string& path) override {
     if (isReadOnly(path)) return false;
     folders.insert(path);

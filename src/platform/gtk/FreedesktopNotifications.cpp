@@ -15,7 +15,6 @@ constexpr const char* kObjectPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 // The action a server reports when the notification itself is clicked.
 constexpr const char* kDefaultAction = "default";
-constexpr const char* kDefaultActionLabel = "打开";
 constexpr const char* kBodyMarkupCapability = "body-markup";
 
 bool announcesBodyMarkup(GVariant* reply) {
@@ -143,7 +142,7 @@ void FreedesktopNotifications::notify(std::uint64_t key, Entry& entry,
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&actions, "s", kDefaultAction);
-  g_variant_builder_add(&actions, "s", kDefaultActionLabel);
+  g_variant_builder_add(&actions, "s", notification.actionLabel.c_str());
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   if (!notification.desktopEntry.empty()) {

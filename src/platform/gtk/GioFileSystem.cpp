@@ -31,6 +31,17 @@ bool GioFileSystem::isExecutableFile(const std::string& path) const {
          g_file_test(path.c_str(), G_FILE_TEST_IS_EXECUTABLE);
 }
 
+std::optional<std::string> GioFileSystem::readFile(const std::string& path) const {
+  gchar* rawContents = nullptr;
+  gsize length = 0;
+  GError* rawError = nullptr;
+  const gboolean read = g_file_get_contents(path.c_str(), &rawContents, &length, &rawError);
+  GErrorPtr error(rawError);
+  GCharPtr contents(rawContents);
+  if (!read) return std::nullopt;
+  return std::string(contents.get(), length);
+}
+
 bool GioFileSystem::createDirectories(const std::string& path) {
   return g_mkdir_with_parents(path.c_str(), 0700) == 0 &&
          g_file_test(path.c_str(), G_FILE_TEST_IS_DIR);

@@ -17,6 +17,7 @@ class GioFileSystem : public FileSystem {
   std::optional<std::string> runningExecutablePath() const override;
   bool fileExists(const std::string& path) const override;
   bool isExecutableFile(const std::string& path) const override;
+  std::optional<std::string> readFile(const std::string& path) const override;
   bool createDirectories(const std::string& path) override;
   bool writeFileAtomically(const std::string& path, const std::string& contents) override;
   bool removeFile(const std::string& path) override;

@@ -2,6 +2,7 @@
 
 #include <glib-unix.h>
 
+#include <clocale>
 #include <csignal>
 
 namespace tilewick {
@@ -47,8 +48,22 @@ gint GtkApplicationPort::handleLocalOptions(GApplication*, GVariantDict* options
   return -1;
 }
 
+namespace {
+
+// The member's locale for the toolkit and the console. One the system has not generated would
+// leave the process in the ASCII "C" locale, where GLib prints each character of a Chinese
+// `--help` as "?"; C.UTF-8 keeps every text whole. The client's own texts choose their
+// language from the environment alone, so they need no generated locale.
+void useMemberLocale() {
+  if (!std::setlocale(LC_ALL, "")) std::setlocale(LC_ALL, "C.UTF-8");
+  gtk_disable_setlocale();
+}
+
+}  // namespace
+
 int GtkApplicationPort::run(int argc, char** argv, ApplicationEvents events) {
   events_ = std::move(events);
+  useMemberLocale();
   return g_application_run(G_APPLICATION(application_.get()), argc, argv);
 }
 
