@@ -251,7 +251,7 @@ void CampusWebAppFeatures::showDownloadFailure(const std::string& fileName,
     alert.informativeText = "“" + fileName + "”未能下载。\n" + reason;
     alert.buttons = {"好"};
     alert.cancelButton = 0;
-    platform_.dialogs().runAlert(alert);
+    if (hooks_.showAlert) hooks_.showAlert(std::move(alert));
   }));
 }
 

@@ -145,7 +145,7 @@ void CampusWindowController::reportSettingsUnsaved() {
   alert.informativeText = kSettingsUnsavedText;
   alert.buttons = {"好"};
   alert.cancelButton = 0;
-  platform_.dialogs().runAlert(alert);
+  webViewController_->alerts().show(std::move(alert));
 }
 
 // Closing hides the window: the client keeps running and the window comes back on reopen.
