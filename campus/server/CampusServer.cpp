@@ -5,11 +5,12 @@
 // what the page received.
 //
 //   tilewick-campus-server [--port N] [--root DIR] [--log FILE] [--host 127.0.0.1]
-//                          [--status CODE] [--cut-off]
+//                          [--status CODE] [--cut-off] [--stall]
 //
-// The last two make it a sick server for the fault tests: --status answers every page and
+// The last three make it a sick server for the fault tests: --status answers every page and
 // file request with that HTTP status (a proxy's error page), --cut-off starts every answer and
-// closes the connection half-way through it.
+// closes the connection half-way through it, --stall starts every answer and then sends
+// nothing more, keeping the connection open (an overloaded proxy).
 
 #include <gio/gio.h>
 #include <glib-unix.h>
@@ -71,6 +72,7 @@ struct Options {
   std::string logPath;
   unsigned forcedStatus = 0;
   bool cutOff = false;
+  bool stall = false;
 };
 
 struct Server {
@@ -78,12 +80,15 @@ struct Server {
   FILE* log = nullptr;  // the log file, or stdout
   unsigned forcedStatus = 0;
   bool cutOff = false;
+  bool stall = false;
+  // The connections of stalled answers, held open until the server ends.
+  std::vector<GObjectPtr<GIOStream>> stalled;
 };
 
 void usage() {
   std::fprintf(stderr,
                "usage: tilewick-campus-server [--port N] [--root DIR] [--log FILE] [--host ADDRESS]\n"
-               "                              [--status CODE] [--cut-off]\n");
+               "                              [--status CODE] [--cut-off] [--stall]\n");
 }
 
 std::optional<Options> parseOptions(int argc, char** argv) {
@@ -92,6 +97,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     const std::string_view flag = argv[i];
     if (flag == "--cut-off") {
       options.cutOff = true;
+      continue;
+    }
+    if (flag == "--stall") {
+      options.stall = true;
       continue;
     }
     if (i + 1 >= argc) return std::nullopt;
@@ -222,11 +231,11 @@ void respondWithForcedStatus(const Server& server, SoupServerMessage* message) {
                                    sizeof kBody - 1);
 }
 
-// Promises a long page, sends a good part of its beginning and hangs up a moment later, after
-// the client has begun to show it.
-void respondCutOff(SoupServerMessage* message) {
+// Takes the connection over from the server, promises a long page on it and sends a good part
+// of its beginning; returns the connection, or nothing when it could not be taken.
+GIOStream* startLongPage(SoupServerMessage* message) {
   GIOStream* stream = soup_server_message_steal_connection(message);
-  if (!stream) return;
+  if (!stream) return nullptr;
   std::string start =
       "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 1000000\r\n"
       "Cache-Control: no-store\r\n\r\n<!doctype html><html><head><title>Campus</title></head>"
@@ -235,6 +244,13 @@ void respondCutOff(SoupServerMessage* message) {
   GOutputStream* output = g_io_stream_get_output_stream(stream);
   g_output_stream_write_all(output, start.data(), start.size(), nullptr, nullptr, nullptr);
   g_output_stream_flush(output, nullptr, nullptr);
+  return stream;
+}
+
+// Hangs up a moment after the beginning, after the client has begun to show it.
+void respondCutOff(SoupServerMessage* message) {
+  GIOStream* stream = startLongPage(message);
+  if (!stream) return;
   g_timeout_add_full(G_PRIORITY_DEFAULT, 500,
                      [](gpointer data) -> gboolean {
                        g_io_stream_close(static_cast<GIOStream*>(data), nullptr, nullptr);
@@ -243,9 +259,14 @@ void respondCutOff(SoupServerMessage* message) {
                      stream, g_object_unref);
 }
 
+// Sends the beginning and then nothing, without hanging up.
+void respondStalled(Server& server, SoupServerMessage* message) {
+  if (GIOStream* stream = startLongPage(message)) server.stalled.emplace_back(stream);
+}
+
 void handleRequest(SoupServer*, SoupServerMessage* message, const char* decodedPath, GHashTable*,
                    gpointer userData) {
-  const Server& server = *static_cast<const Server*>(userData);
+  Server& server = *static_cast<Server*>(userData);
   const char* method = soup_server_message_get_method(message);
   GUri* uri = soup_server_message_get_uri(message);
   // The path as the client sent it (still percent-encoded): decoded once, here, by resolveFile.
@@ -279,6 +300,10 @@ void handleRequest(SoupServer*, SoupServerMessage* message, const char* decodedP
   }
   if (server.cutOff) {
     respondCutOff(message);
+    return;
+  }
+  if (server.stall) {
+    respondStalled(server, message);
     return;
   }
 
@@ -329,7 +354,7 @@ int main(int argc, char** argv) {
     }
   }
   Server server{rootBuffer, logFile ? logFile.get() : stdout, options->forcedStatus,
-                options->cutOff};
+                options->cutOff, options->stall, {}};
 
   GObjectPtr<GSocketAddress> address(
       g_inet_socket_address_new_from_string(options->host.c_str(), options->port));

@@ -75,6 +75,7 @@ ApplicationEvents AppDelegate::applicationEvents() {
   events.onStartup = [this] { applicationWillFinishLaunching(); };
   events.onActivate = [this] { handleActivate(); };
   events.onOpenUrls = [this](const std::vector<std::string>& urls) { handleOpenUrls(urls); };
+  events.onQuitRequested = [this] { quitClient(); };
   events.onWillTerminate = [this] { applicationWillTerminate(); };
   return events;
 }
@@ -187,18 +188,20 @@ void AppDelegate::performAction(const std::string& action) {
 }
 
 // While one of the delegate's dialogs is up only its text fields can be acted on, so that no
-// command changes the campus, the window or the settings under the open dialog.
+// command changes the campus, the window or the settings under the open dialog; quitting ends
+// the dialog with everything else.
 bool AppDelegate::validateAction(const std::string& action) const {
   if (auto command = editingCommandFor(action)) {
     return platform_.editingTarget().canPerform(*command);
   }
+  if (action == "terminate:") return true;
   if (modalDepth_ > 0) return false;
   if (ownActions().count(action)) return true;
   if (isWindowAction(action)) return windowController_ && windowController_->window().isVisible();
   // Hiding other applications has no meaning on this desktop, and the client's menu bar sits
   // in its own window, so "show all" can only be chosen when nothing of the client is hidden.
   if (action == "hideOtherApplications:" || action == "unhideAllApplications:") return false;
-  return action == "hide:" || action == "terminate:";
+  return action == "hide:";
 }
 
 void AppDelegate::performStandardAction(const std::string& action) {
@@ -207,7 +210,7 @@ void AppDelegate::performStandardAction(const std::string& action) {
     return;
   }
   if (action == "terminate:") {
-    platform_.application().quit();
+    quitClient();
     return;
   }
   if (!windowController_) return;
@@ -223,6 +226,14 @@ void AppDelegate::performStandardAction(const std::string& action) {
   } else if (action == "toggleFullScreen:") {
     window.toggleFullScreen();
   }
+}
+
+// A dialog runs a modal loop of its own, inside which the application's loop cannot end: the
+// dialogs close first (each as if dismissed), and none opens after them.
+void AppDelegate::quitClient() {
+  TILEWICK_ASSERT_MAIN_THREAD(platform_.scheduler());
+  platform_.dialogs().closeAllForQuit();
+  platform_.application().quit();
 }
 
 // ---- Page commands

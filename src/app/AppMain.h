@@ -93,6 +93,8 @@ class AppDelegate {
   void clickPageElement(const std::string& id);
   void applyZoom(double zoom);
   void performStandardAction(const std::string& action);
+  // Ends the client, also while dialogs are open.
+  void quitClient();
   AlertResponse runModalAlert(const AlertDescription& alert);
 
   Platform& platform_;

@@ -253,7 +253,7 @@ void CampusWebAppFeatures::showDownloadFailure(const std::string& fileName,
     alert.informativeText = tr("“{1}”未能下载。", {fileName}) + "\n" + reason;
     alert.buttons = {tr("好")};
     alert.cancelButton = 0;
-    platform_.dialogs().runAlert(alert);
+    if (hooks_.showAlert) hooks_.showAlert(std::move(alert));
   }));
 }
 

@@ -26,6 +26,8 @@ class CampusWebAppFeatures {
     std::function<void(const std::string& script)> sendPageCall;
     // The window the page is shown in, once there is one.
     std::function<Window*()> hostWindow;
+    // Shows one of the client's own alerts in its turn (the page host's AlertQueue).
+    std::function<void(AlertDescription alert)> showAlert;
   };
 
   CampusWebAppFeatures(Platform& platform, WebView& webView, const CampusOrigins& campus,

@@ -136,7 +136,8 @@ CampusWebViewController::CampusWebViewController(Platform& platform, AppConfig& 
                                                           platform.scheduler(), config)),
       activityMonitor_(
           std::make_unique<ActivityMonitor>(platform.scheduler(), platform.presenceProbes())),
-      launchAtLogin_(platform.fileSystem(), platform.desktop()) {}
+      launchAtLogin_(platform.fileSystem(), platform.desktop()),
+      alerts_(platform.dialogs()) {}
 
 CampusWebViewController::~CampusWebViewController() = default;
 
@@ -213,6 +214,8 @@ WebViewEvents CampusWebViewController::makeWebViewEvents() {
   events.onCommittedLoadFailed =
       lifetime_.guard([this](const LoadFailure& failure) { handleProvisionalLoadFailed(failure); });
   events.onWebProcessTerminated = lifetime_.guard([this] { handleWebProcessTerminated(); });
+  events.onLoadProgress =
+      lifetime_.guard([this] { lastLoadProgress_ = platform_.scheduler().now(); });
   return events;
 }
 
@@ -230,7 +233,41 @@ void CampusWebViewController::loadCampus(const Url& url) {
   webView_->setLoadingOverlayVisible(true);
   webView_->setLoadingSpinnerRunning(true);
   webView_->setLoadingStatusText(loadingStatusText(url, config_.roomID()));
-  webView_->load(url.toString(), kLoadTimeoutSeconds);
+  webView_->load(url.toString());
+  watchLoadProgress();
+}
+
+void CampusWebViewController::watchLoadProgress() {
+  lastLoadProgress_ = platform_.scheduler().now();
+  if (!loadCheckScheduled_) scheduleLoadCheck(kLoadTimeoutSeconds);
+}
+
+void CampusWebViewController::scheduleLoadCheck(double seconds) {
+  loadCheckScheduled_ = true;
+  platform_.scheduler().postAfter(seconds, lifetime_.guard([this] {
+    loadCheckScheduled_ = false;
+    checkLoadProgress();
+  }));
+}
+
+// One check waits at a time, however often the load reports progress: each check looks at
+// how long the load has been quiet and waits for the rest of the timeout if it is not over.
+void CampusWebViewController::checkLoadProgress() {
+  if (!campusLoadPending_) return;
+  const double quiet = platform_.scheduler().now() - lastLoadProgress_;
+  if (quiet < kLoadTimeoutSeconds) {
+    scheduleLoadCheck(kLoadTimeoutSeconds - quiet);
+    return;
+  }
+  giveUpStalledLoad();
+}
+
+// A server that never answers and one that stops half-way through the page (an overloaded
+// proxy) leave the member equally without a campus: both fail like any other load.
+void CampusWebViewController::giveUpStalledLoad() {
+  webView_->stopLoading();
+  handleProvisionalLoadFailed(
+      LoadFailure{kLoadTimedOutCode, "The load made no progress in time.", LoadFailureKind::TimedOut});
 }
 
 void CampusWebViewController::reloadCampus() {
@@ -290,6 +327,7 @@ void CampusWebViewController::createWebAppFeatures() {
   // The features live in the page host and go with it.
   hooks.sendPageCall = [this](const std::string& script) { sendPageCall(script); };
   hooks.hostWindow = [this] { return hostWindow_; };
+  hooks.showAlert = [this](AlertDescription alert) { alerts_.show(std::move(alert)); };
   webAppFeatures_ = std::make_unique<CampusWebAppFeatures>(platform_, *webView_, campusOrigins_,
                                                            std::move(hooks));
 }
@@ -360,6 +398,7 @@ void CampusWebViewController::hideLoadingOverlay() {
 }
 
 void CampusWebViewController::showLoadError(const std::string& reason) {
+  campusLoadPending_ = false;
   hideLoadingOverlay();
   std::string address = lastLoadedURL_ ? lastLoadedURL_->toString() : config_.serverURL();
   webView_->setErrorMessage(reason + "\n" + tr("当前地址：{1}", {address}));
@@ -639,19 +678,22 @@ void CampusWebViewController::saveDataURLImage(const std::string& filename,
 void CampusWebViewController::finishSaveImage(const std::string& chosenPath,
                                               const std::string& bytes) {
   const std::string path = pngSavePath(chosenPath);
-  FileSystem& files = platform_.fileSystem();
-  if (path != chosenPath && files.fileExists(path)) {
-    const std::string name(fileNameOf(path));
-    AlertDescription alert;
-    alert.title = kScriptDialogTitle;
-    alert.messageText = tr("“{1}”已存在。要替换它吗？", {name});
-    alert.informativeText = tr("替换后，文件原来的内容将会丢失。");
-    alert.buttons = {tr("替换"), tr("取消")};
-    alert.defaultButton = 1;
-    alert.cancelButton = 1;
-    if (platform_.dialogs().runAlert(alert).button != std::optional<std::size_t>(0)) return;
+  if (path == chosenPath || !platform_.fileSystem().fileExists(path)) {
+    platform_.fileSystem().writeFileAtomically(path, bytes);
+    return;
   }
-  files.writeFileAtomically(path, bytes);
+  AlertDescription alert;
+  alert.title = kScriptDialogTitle;
+  alert.messageText = tr("“{1}”已存在。要替换它吗？", {std::string(fileNameOf(path))});
+  alert.informativeText = tr("替换后，文件原来的内容将会丢失。");
+  alert.buttons = {tr("替换"), tr("取消")};
+  alert.defaultButton = 1;
+  alert.cancelButton = 1;
+  alerts_.show(std::move(alert), lifetime_.guard([this, path, bytes](const AlertResponse& answer) {
+    if (answer.button == std::optional<std::size_t>(0)) {
+      platform_.fileSystem().writeFileAtomically(path, bytes);
+    }
+  }));
 }
 
 }  // namespace tilewick

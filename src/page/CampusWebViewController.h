@@ -1,6 +1,7 @@
 #pragma once
 
 #include "activity/ActivityMonitor.h"
+#include "page/AlertQueue.h"
 #include "page/CampusOrigins.h"
 #include "page/CampusWebAppFeatures.h"
 #include "page/ExternalLinkOpener.h"
@@ -69,6 +70,8 @@ class CampusWebViewController {
   // The one activity monitor, created with the page host and never replaced.
   ActivityMonitor& activityMonitor() { return *activityMonitor_; }
   LaunchAtLoginManager& launchAtLogin() { return launchAtLogin_; }
+  // Where the client's own reports and questions wait their turn, one alert open at a time.
+  AlertQueue& alerts() { return alerts_; }
   double currentZoom = 1.0;
 
   std::function<void(bool enabled, bool pinned)> onMiniModeRequested;
@@ -84,6 +87,8 @@ class CampusWebViewController {
       "Tilewick/7.1 Safari/605.1.15";
   // The page host's colour under the page, which the window shares.
   static constexpr Color kRootBackground{0.176, 0.169, 0.263, 1.0};
+  // The longest a load the client started may go without progress, before its document began
+  // to arrive (no answer) and after (a server that stalls half-way) alike.
   static constexpr double kLoadTimeoutSeconds = 20;
   static constexpr double kOverlayFadeSeconds = 0.24;
   // Bounds of the activity thresholds the page may set, in seconds.
@@ -101,6 +106,12 @@ class CampusWebViewController {
   void createWebAppFeatures();
   void handleLoadFinished();
   void handleProvisionalLoadFailed(const LoadFailure& failure);
+  // Looks after the load under way until it ends, giving up on it once it has gone
+  // kLoadTimeoutSeconds without progress.
+  void watchLoadProgress();
+  void scheduleLoadCheck(double seconds);
+  void checkLoadProgress();
+  void giveUpStalledLoad();
   bool startFallbackLoad();
   void showLoadError(const std::string& reason);
   NavigationPolicy decideMainDocumentResponse(const MainDocumentResponse& response);
@@ -141,6 +152,10 @@ class CampusWebViewController {
   bool pageReady_ = false;
   // A load the client started (loadCampus) has neither finished nor failed yet.
   bool campusLoadPending_ = false;
+  // When the load under way last made progress (its start counts), on the scheduler's clock.
+  double lastLoadProgress_ = 0;
+  // One check of the load's progress is waiting on the scheduler.
+  bool loadCheckScheduled_ = false;
   // The address on the saved server whose failure sent the client to the fallback server.
   std::optional<Url> replacedByFallback_;
   std::optional<double> lastWebProcessDeath_;
@@ -149,6 +164,7 @@ class CampusWebViewController {
   std::unique_ptr<PageVisibility> pageVisibility_;
   bool monitorWaitsForFirstLoad_ = false;
   LaunchAtLoginManager launchAtLogin_;
+  AlertQueue alerts_;
   Lifetime lifetime_;
 };
 

@@ -78,6 +78,10 @@ class Dialogs {
   // The dialog asks before replacing the file under the path it answers.
   virtual void runSaveDialog(const SaveDialogDescription& dialog,
                              std::function<void(const std::optional<std::string>& path)> done) = 0;
+  // For quitting: ends every open dialog as if the user had dismissed it (an alert answers its
+  // cancel button, a save dialog nothing), and from now on answers every request that way at
+  // once, without showing anything.
+  virtual void closeAllForQuit() = 0;
 };
 
 }  // namespace tilewick

@@ -209,6 +209,14 @@ std::string firstGraphemeClusters(std::string_view text, std::size_t count) {
   return result;
 }
 
+std::string_view firstCodePoints(std::string_view text, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t taken = 0; taken < count && end < text.size(); ++taken) {
+    end += decodeAt(text, end).length;
+  }
+  return text.substr(0, end);
+}
+
 std::string asciiLowercase(std::string text) {
   for (char& c : text) c = asciiLower(c);
   return text;

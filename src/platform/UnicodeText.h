@@ -18,6 +18,11 @@ std::string trimWhitespaceAndNewlines(std::string_view text);
 // Bytes that are not valid UTF-8 come out as U+FFFD, so the result is always valid UTF-8.
 std::string firstGraphemeClusters(std::string_view text, std::size_t count);
 
+// The beginning of `text` up to `count` code points, its bytes unchanged. A byte that is not
+// part of valid UTF-8 counts as one, so the result is never longer than 4 * count bytes, and a
+// valid sequence is never cut in two.
+std::string_view firstCodePoints(std::string_view text, std::size_t count);
+
 // Whether `text` contains `needle` without regard to letter case. The needle is ASCII; since a
 // UTF-8 multi-byte sequence never contains an ASCII byte, a byte-wise ASCII fold is exact.
 bool containsIgnoringAsciiCase(std::string_view text, std::string_view needle);

@@ -34,7 +34,7 @@ struct WebViewConfiguration {
 
 // Code the engine reports when a load was superseded by another one.
 inline constexpr int kLoadCancelledCode = -999;
-// Code the port reports when a load did not answer in time.
+// Code of a load the client gave up on because it made no progress in time.
 inline constexpr int kLoadTimedOutCode = -1001;
 
 // What went wrong with a load, in the terms the member is told about it.
@@ -176,6 +176,9 @@ struct WebViewEvents {
   std::function<NavigationPolicy(const MainDocumentResponse&)> decideMainDocumentResponse;
   // The document's load failed after its content had begun to arrive.
   std::function<void(const LoadFailure&)> onCommittedLoadFailed;
+  // The top frame's load made progress since its document began to arrive: the document
+  // committed, or more of it or of what it loads arrived. Not reported for a stopped load.
+  std::function<void()> onLoadProgress;
   // The process that runs the page ended without being asked to (crash, out of memory).
   std::function<void()> onWebProcessTerminated;
 };
@@ -188,9 +191,11 @@ class WebView {
 
   virtual void setEvents(WebViewEvents events) = 0;
 
-  // Loads the address bypassing cached data; a load that does not answer within the timeout
-  // fails with kLoadTimedOutCode.
-  virtual void load(const std::string& url, double timeoutSeconds) = 0;
+  // Loads the address bypassing cached data. The view sets no time limit of its own: it
+  // reports the load's progress, and the client decides when to give up.
+  virtual void load(const std::string& url) = 0;
+  // Stops the load under way. Nothing more is reported about it: neither a failure nor its end.
+  virtual void stopLoading() = 0;
   virtual std::optional<std::string> currentUrl() const = 0;
   // The address of the document the top frame shows now (the last one committed), unlike
   // currentUrl(), which already names a load that is only under way.

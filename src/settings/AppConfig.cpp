@@ -219,9 +219,15 @@ Url AppConfig::buildCampusURL(const std::optional<std::string>& room,
   if (!base) return Url::parse("").value();
   std::vector<QueryItem> items;
   items.push_back({"room", sanitizeRoom(room ? *room : roomID())});
-  if (map && !map->empty()) items.push_back({"map", *map});
-  if (x && !x->empty()) items.push_back({"x", *x});
-  if (y && !y->empty()) items.push_back({"y", *y});
+  // Like the room, an over-long value is cut rather than refused: a link (from anyone) never
+  // grows the address past what the campus needs.
+  const auto addBounded = [&items](const char* name, const std::optional<std::string>& value) {
+    if (!value || value->empty()) return;
+    items.push_back({name, std::string(firstCodePoints(*value, kMaximumMapOrPositionLength))});
+  };
+  addBounded("map", map);
+  addBounded("x", x);
+  addBounded("y", y);
   return base->withQueryItems(items);
 }
 

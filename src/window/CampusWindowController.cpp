@@ -150,7 +150,7 @@ void CampusWindowController::reportSettingsUnsaved() {
   alert.informativeText = tr(kSettingsUnsavedText);
   alert.buttons = {tr("好")};
   alert.cancelButton = 0;
-  platform_.dialogs().runAlert(alert);
+  webViewController_->alerts().show(std::move(alert));
 }
 
 // Closing hides the window: the client keeps running and the window comes back on reopen.

@@ -242,6 +242,12 @@ TEST_F(AppShellTest, AdminConsoleFromTrayWithoutWindowOnlyActivates) {
 }
 
 TEST_F(AppShellTest, DeepLinks) {
+  // A link of megabytes loads an address of the usual length at once.
+  const std::string longLink = "tilewick://open?room=" + std::string(100, 'r') + "&map=" +
+                               std::string(100, 'm') + "&y=" + std::string(1 << 20, '7');
+  const std::string longLinkAddress = "https://campus.example.test?room=" + std::string(32, 'r') +
+                                      "&map=" + std::string(32, 'm') + "&y=" + std::string(32, '7');
+  const std::string longRoom(32, 'r');
   struct Case {
     const char* what;
     std::vector<std::string> urls;
@@ -273,6 +279,7 @@ TEST_F(AppShellTest, DeepLinks) {
        {"https://evil.example/path?room=a&server=https%3A%2F%2Fevil.example"}, "a",
        "https://campus.example.test?room=a"},
       {"any scheme", {"other:?map=rooftop"}, "Saved", "https://campus.example.test?room=Saved&map=rooftop"},
+      {"over-long values", {longLink}, longRoom.c_str(), longLinkAddress.c_str()},
       {"not a URL", {"tilewick://open?room=a b"}, "Saved", nullptr},
       {"no URL", {}, "Saved", nullptr},
   };
@@ -437,6 +444,30 @@ TEST_F(AppShellTest, OnlyTheDialogsFieldsCanBeActedOnWhileItIsUp) {
   EXPECT_EQ(platform.dialogsFake.shown.size(), 1u) << "one dialog at a time";
   EXPECT_FALSE(delegate.windowController()->isMiniWindowMode());
   EXPECT_TRUE(menu().isEnabled("goHQ")) << "everything comes back when it closes";
+}
+
+// A quit from the tray, from a launcher's action or D-Bus (both reach the menu bar's actions)
+// or from the system ends the client also while a dialog is up: the dialogs close as if
+// dismissed, so the modal loop that would hold the client returns.
+TEST_F(AppShellTest, QuitEndsTheClientAlsoWhileADialogIsUp) {
+  launch();
+  const std::pair<const char*, std::function<void()>> quits[] = {
+      {"tray", [&] { platform.statusItems[0]->onAction("terminate:"); }},
+      {"menu bar action", [&] { EXPECT_TRUE(menu().choose("terminate:")); }},
+      {"system", [&] { events.onQuitRequested(); }},
+  };
+  for (const auto& [source, quit] : quits) {
+    FakeDialogs& dialogs = platform.dialogsFake;
+    dialogs.closedForQuit = false;
+    const int quitsBefore = platform.applicationFake.quitCount;
+    dialogs.whileRunning = [&, quit = quit] {
+      dialogs.whileRunning = nullptr;
+      quit();
+    };
+    delegate.showRoomAndServerSheet();
+    EXPECT_EQ(platform.applicationFake.quitCount, quitsBefore + 1) << source;
+    EXPECT_TRUE(dialogs.closedForQuit) << source;
+  }
 }
 
 TEST_F(AppShellTest, AboutDialogShowsServerAndRoom) {

@@ -86,6 +86,9 @@ class SickServerTest(unittest.TestCase):
     def test_an_answer_cut_off_half_way_falls_back(self):
         self.assert_fallback_serves_the_page("--cut-off")
 
+    def test_an_answer_that_stalls_after_its_first_bytes_falls_back(self):
+        self.assert_fallback_serves_the_page("--stall")
+
     def test_both_sick_on_one_host_asks_each_once(self):
         default = self.start_server(DEFAULT_PORT, "--status", "502")
         fallback = self.start_server(FALLBACK_PORT, "--status", "503")

@@ -9,10 +9,12 @@ import tempfile
 import time
 import unittest
 
-from harness import (BUILD_DIR, TRAY_ROWS, Client, ClientTestCase, StatusNotifierWatcher,
-                     press_keys, run, wait_until)
+from harness import (BUILD_DIR, TRAY_ROWS, CampusServer, Client, ClientTestCase,
+                     StatusNotifierWatcher, other_windows, press_keys, run,
+                     wait_until)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+BRIDGE_SITE = os.path.join(HERE, "bridge_site")
 ICON = os.path.join(HERE, "..", "..", "data", "icons", "app.tilewick.Tilewick.svg")
 
 
@@ -195,6 +197,43 @@ class RoomDialogTest(ClientTestCase):
         self.assertEqual(client.read_settings().get("Tilewick.RoomID"), "Team7")
         self.assertFalse(any(r["path"] == "/" for r in self.server.requests()[loads:]),
                          "cancelling does not reconnect")
+
+
+class QuitTest(ClientTestCase):
+    """The quit a launcher's action asks for over D-Bus (gapplication, as a desktop entry's Exec
+    line runs it) ends the client also while one of its dialogs is open."""
+
+    def action(self, name):
+        """Asks for the action without waiting: the answer to an action that opens a dialog
+        comes only once the dialog has closed."""
+        caller = subprocess.Popen(["gapplication", "action", "app.tilewick.Tilewick", name],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(caller.wait)
+        self.addCleanup(caller.kill)
+
+    def assert_quits_over_the_dialog(self, client):
+        main = client.window_id()
+        wait_until(lambda: other_windows(client, main), what="a dialog of the client")
+        self.action("terminate")
+        try:
+            client.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.fail("the client is still running behind its dialog")
+        self.assertEqual(client.process.returncode, 0, client.log_text())
+        self.assertIn("Tilewick.FullWindowFrame", client.read_settings(),
+                      "the window's place is saved as at every quit")
+
+    def test_quit_while_the_room_and_server_dialog_is_open(self):
+        client = self.start_client()
+        self.wait_for_record("pageLoaded")
+        self.action("showRoomAndServerSheet")
+        self.assert_quits_over_the_dialog(client)
+
+    def test_quit_while_the_page_asks_one_question_after_another(self):
+        server = CampusServer(root=BRIDGE_SITE)
+        self.addCleanup(server.stop)
+        client = self.start_client({"Tilewick.ServerURL": server.url + "/dialogs"})
+        self.assert_quits_over_the_dialog(client)
 
 
 if __name__ == "__main__":

@@ -161,10 +161,13 @@ class FakeWebView : public WebView {
  public:
   explicit FakeWebView(WebViewConfiguration value) : configuration(std::move(value)) {}
   void setEvents(WebViewEvents value) override { events = std::move(value); }
-  void load(const std::string& url, double timeoutSeconds) override {
+  void load(const std::string& url) override {
     loads.push_back(url);
     history.push_back("load " + url);
-    lastTimeout = timeoutSeconds;
+  }
+  void stopLoading() override {
+    ++stops;
+    history.push_back("stop");
   }
   std::optional<std::string> currentUrl() const override { return current; }
   // As the engine does once a load commits: the document is the one last loaded, unless a
@@ -251,7 +254,7 @@ class FakeWebView : public WebView {
   WebViewConfiguration configuration;
   WebViewEvents events;
   std::vector<std::string> loads;
-  double lastTimeout = 0;
+  int stops = 0;
   std::optional<std::string> current;
   std::optional<std::string> document;
   std::vector<std::string> scripts;

@@ -5,6 +5,7 @@
 #include "platform/MenuBar.h"
 #include "platform/StatusItem.h"
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -53,8 +54,13 @@ class FakeEditingTarget : public EditingTarget {
 class FakeDialogs : public Dialogs {
  public:
   AlertResponse runAlert(const AlertDescription& alert) override {
+    if (closedForQuit) return dismissed(alert);
     shown.push_back(alert);
-    if (whileRunning) whileRunning();
+    mostOpenAtOnce = std::max(mostOpenAtOnce, ++open);
+    if (auto run = whileRunning) run();
+    --open;
+    // Closed for quitting while it was up: the user's answer never came.
+    if (closedForQuit) return dismissed(alert);
     if (answers.empty()) return AlertResponse{std::nullopt, {}};
     AlertResponse answer = std::move(answers.front());
     answers.pop_front();
@@ -63,8 +69,16 @@ class FakeDialogs : public Dialogs {
 
   void runSaveDialog(const SaveDialogDescription& dialog,
                      std::function<void(const std::optional<std::string>& path)> done) override {
+    if (closedForQuit) {
+      if (done) done(std::nullopt);
+      return;
+    }
     saveDialogs.push_back(dialog);
     pendingSave = std::move(done);
+  }
+  void closeAllForQuit() override {
+    closedForQuit = true;
+    answerSave(std::nullopt);
   }
   // Answers the save dialog that is open, as the user choosing a path (or cancelling).
   void answerSave(const std::optional<std::string>& path) {
@@ -77,8 +91,19 @@ class FakeDialogs : public Dialogs {
   std::deque<AlertResponse> answers;
   // Runs while an alert is up, as events arriving during its modal loop would.
   std::function<void()> whileRunning;
+  // How many alerts are up now, and the most that ever were at the same time.
+  int open = 0;
+  int mostOpenAtOnce = 0;
+  bool closedForQuit = false;
   std::vector<SaveDialogDescription> saveDialogs;
   std::function<void(const std::optional<std::string>& path)> pendingSave;
+
+ private:
+  static AlertResponse dismissed(const AlertDescription& alert) {
+    AlertResponse response{alert.cancelButton, {}};
+    for (const AlertTextField& field : alert.textFields) response.fieldTexts.push_back(field.text);
+    return response;
+  }
 };
 
 class FakeStatusItem : public StatusItem {

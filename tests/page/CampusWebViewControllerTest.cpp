@@ -46,7 +46,6 @@ TEST_F(CampusWebViewControllerTest, FirstLoadUsesTheSavedServerAndRoom) {
   host.viewDidLoad();
   ASSERT_EQ(view->loads.size(), 1u);
   EXPECT_EQ(view->loads[0], "http://127.0.0.1:8123?room=Lobby");
-  EXPECT_EQ(view->lastTimeout, 20);
   EXPECT_EQ(view->loadingStatusText, "正在连接 127.0.0.1 (room:Lobby)…");
 }
 
@@ -377,6 +376,69 @@ TEST_F(PageFaultTest, RetryAfterAFailedFallbackStartsFromTheSavedServer) {
   view->current = "https://custom.example/?room=main";
   view->events.onRetryTapped();
   EXPECT_EQ(view->loads.back(), "https://custom.example/?room=main");
+}
+
+// A server that sends the start of the page and then nothing (an overloaded proxy) fails the
+// load once it has made no progress for the timeout: the fallback once, then the error cover.
+TEST_F(PageFaultTest, ALoadThatStopsMakingProgressFailsLikeAnyOther) {
+  FakeScheduler& clock = platform.schedulerFake;
+  const double timeout = CampusWebViewController::kLoadTimeoutSeconds;
+  host.viewDidLoad();
+  for (int part = 0; part < 5; ++part) {
+    clock.advance(timeout - 1);
+    view->events.onLoadProgress();
+  }
+  EXPECT_EQ(view->stops, 0) << "a slow load that keeps coming is no failure";
+  clock.advance(timeout - 0.5);
+  EXPECT_EQ(view->loads.size(), 1u);
+  clock.advance(1);
+  EXPECT_EQ(view->history.back(), "load " + std::string(kFallback) + "?room=main");
+  EXPECT_EQ(view->history.end()[-2], "stop") << "the stalled load ends before the next starts";
+  EXPECT_FALSE(view->errorOverlayVisible);
+  EXPECT_EQ(view->loadingStatusText, "正在连接 campus-fallback.example.dev (room:main)…");
+
+  view->events.onLoadProgress();
+  clock.advance(timeout);
+  EXPECT_EQ(view->stops, 2);
+  EXPECT_EQ(view->loads.size(), 2u);
+  EXPECT_TRUE(view->errorOverlayVisible);
+  EXPECT_FALSE(view->loadingOverlayVisible);
+  EXPECT_EQ(view->errorMessage, "连接超时：服务器没有及时回应。\n当前地址：" +
+                                    std::string(kFallback) + "?room=main");
+  clock.advance(3 * timeout);
+  EXPECT_EQ(view->stops, 2) << "a failed load is watched no longer";
+}
+
+// Only the client's load under way is watched, and each load gets the whole timeout.
+TEST_F(PageFaultTest, TheTimeoutCountsFromTheLastLoadsStartOrProgress) {
+  FakeScheduler& clock = platform.schedulerFake;
+  const double timeout = CampusWebViewController::kLoadTimeoutSeconds;
+  host.viewDidLoad();
+  clock.advance(timeout - 1);
+  view->events.onLoadFinished();
+  clock.advance(3 * timeout);
+  EXPECT_EQ(view->stops, 0) << "a finished page is never given up";
+
+  host.loadCampus(*Url::parse("https://custom.example/?room=a"));
+  clock.advance(timeout - 1);
+  view->events.onProvisionalLoadFailed(LoadFailure{kLoadCancelledCode, "", LoadFailureKind::Cancelled});
+  host.loadCampus(*Url::parse("https://custom.example/?room=b"));
+  clock.advance(timeout - 1);
+  EXPECT_EQ(view->stops, 0);
+  clock.advance(1.5);
+  EXPECT_EQ(view->stops, 1);
+  EXPECT_EQ(view->loads.size(), 3u) << "no fallback for a custom server";
+  EXPECT_TRUE(view->errorOverlayVisible);
+
+  // A page process that keeps dying ends the load with its own message, not a timeout's.
+  host.reloadCampus();
+  view->events.onWebProcessTerminated();
+  clock.advance(1);
+  view->events.onWebProcessTerminated();
+  ASSERT_EQ(view->errorMessage.rfind(kWebProcessDiedText, 0), 0u);
+  clock.advance(2 * timeout);
+  EXPECT_EQ(view->errorMessage.rfind(kWebProcessDiedText, 0), 0u);
+  EXPECT_EQ(view->stops, 1);
 }
 
 TEST_F(PageFaultTest, ADeadPageProcessReloadsOnceThenShowsTheError) {

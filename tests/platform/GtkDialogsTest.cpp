@@ -5,7 +5,9 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tilewick {
 namespace {
@@ -51,6 +53,73 @@ TEST(GtkDialogsTest, AnAlertWrapsLongTextWithinAReadableWidth) {
   EXPECT_EQ(response.button, std::optional<std::size_t>(0));
   EXPECT_GT(watch.width, 200);
   EXPECT_LT(watch.width, 720) << "as wide as about sixty characters of text and the icon";
+}
+
+int mappedAlerts() {
+  int count = 0;
+  std::unique_ptr<GList, decltype(&g_list_free)> windows(gtk_window_list_toplevels(), g_list_free);
+  for (GList* item = windows.get(); item; item = item->next) {
+    GtkWidget* window = GTK_WIDGET(item->data);
+    if (GTK_IS_MESSAGE_DIALOG(window) && gtk_widget_get_mapped(window)) ++count;
+  }
+  return count;
+}
+
+// An alert opened from inside another's modal loop, as a task the client posted would open it,
+// and then the quit once both are on screen.
+struct NestedAlerts {
+  GtkDialogs* dialogs;
+  AlertDescription inner;
+  std::optional<AlertResponse> innerResponse;
+  bool innerOpened = false;
+  bool closed = false;
+};
+
+gboolean openInnerAlert(gpointer data) {
+  auto& nested = *static_cast<NestedAlerts*>(data);
+  if (nested.innerOpened || mappedAlerts() < 1) return G_SOURCE_CONTINUE;
+  nested.innerOpened = true;
+  nested.innerResponse = nested.dialogs->runAlert(nested.inner);
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean quitOnceBothAreUp(gpointer data) {
+  auto& nested = *static_cast<NestedAlerts*>(data);
+  if (nested.closed || mappedAlerts() < 2) return G_SOURCE_CONTINUE;
+  nested.closed = true;
+  nested.dialogs->closeAllForQuit();
+  return G_SOURCE_CONTINUE;
+}
+
+// Quitting ends every alert whose modal loop runs, also one opened inside another's, each as if
+// dismissed; an alert asked for after that answers the same way at once, without showing.
+TEST(GtkDialogsTest, ClosingForQuitEndsEveryRunningAlert) {
+  GtkApplication* application = sharedTestApplication();
+  if (!application) GTEST_SKIP() << "needs an X display and a session bus";
+  GtkDialogs dialogs(application);
+  AlertDescription outer;
+  outer.title = "Tilewick";
+  outer.messageText = "outer";
+  outer.buttons = {"好", "取消"};
+  outer.cancelButton = 1;
+  NestedAlerts nested{&dialogs, outer, std::nullopt};
+  nested.inner.messageText = "inner";
+  AlertTextField field;
+  field.text = "typed";
+  nested.inner.textFields = {field};
+
+  SourceHandle opener(g_timeout_add(50, openInnerAlert, &nested));
+  SourceHandle quitter(g_timeout_add(50, quitOnceBothAreUp, &nested));
+  const AlertResponse outerResponse = dialogs.runAlert(outer);
+  ASSERT_TRUE(nested.closed);
+  ASSERT_TRUE(nested.innerResponse);
+  EXPECT_EQ(nested.innerResponse->button, std::optional<std::size_t>(1));
+  EXPECT_EQ(nested.innerResponse->fieldTexts, std::vector<std::string>{"typed"});
+  EXPECT_EQ(outerResponse.button, std::optional<std::size_t>(1));
+
+  const AlertResponse later = dialogs.runAlert(outer);
+  EXPECT_EQ(later.button, std::optional<std::size_t>(1));
+  EXPECT_EQ(mappedAlerts(), 0);
 }
 
 }  // namespace

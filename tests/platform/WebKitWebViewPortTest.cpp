@@ -67,12 +67,12 @@ TEST_F(WebKitWebViewPortTest, ALoadStartedFromAFailureIsTheOnlyOneReportedFinish
     failures.push_back(failure.code);
     if (failures.size() > 1) return;
     finishedWhenFallbackStarted = finished;
-    port->load(fallback, 20);
+    port->load(fallback);
   };
   events.onLoadFinished = [&] { ++finished; };
   port->setEvents(std::move(events));
 
-  port->load("http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/", 20);
+  port->load("http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/");
   ASSERT_TRUE(runUntil([&] { return finished > 0; })) << "the fallback never finished";
   runUntil([] { return false; }, 500);  // anything reported late would arrive now
 
@@ -110,7 +110,7 @@ TEST_F(WebKitWebViewPortTest, EditingBeginsWhenTheFocusFirstEntersText) {
   gtk_widget_grab_focus(GTK_WIDGET(port->webKitView()));
   port->load("data:text/html,<button id=b>b</button><input id=a><textarea id=t></textarea>"
              "<script>b.focus(); try { window.webkit.messageHandlers.tilewickEditing"
-             ".postMessage(true); } catch (e) {}</script>", 20);
+             ".postMessage(true); } catch (e) {}</script>");
   ASSERT_TRUE(runUntil([&] { return finished > 0; }));
   runUntil([] { return false; }, 300);
   EXPECT_EQ(began, 0) << "a button is not text, and the page cannot post for the client";
@@ -131,7 +131,7 @@ TEST_F(WebKitWebViewPortTest, TheEngineProbeIgnoresWhatThePageDefines) {
     WebViewEvents events;
     events.onLoadFinished = [&] { ++finished; };
     port->setEvents(std::move(events));
-    port->load(pages[index], 20);
+    port->load(pages[index]);
     ASSERT_TRUE(runUntil([&] { return finished > 0; }));
     bool answered = false;
     port->probeEngineFeatures([&](std::optional<EngineFeatures> features) {
@@ -221,7 +221,7 @@ TEST_F(WebKitWebViewPortTest, FailuresArriveAsTheirKinds) {
       return response.httpStatus >= 500 ? NavigationPolicy::Cancel : NavigationPolicy::Allow;
     };
     port->setEvents(std::move(events));
-    port->load(c.url, 20);
+    port->load(c.url);
     ASSERT_TRUE(runUntil([&] { return failure || finished; })) << c.url;
     ASSERT_TRUE(failure) << c.url << " finished instead of failing; kind " << static_cast<int>(c.kind);
     EXPECT_EQ(failure->kind, c.kind) << c.url << ": " << failure->description << " ("
@@ -241,8 +241,86 @@ TEST_F(WebKitWebViewPortTest, FailuresArriveAsTheirKinds) {
     return NavigationPolicy::Allow;
   };
   port->setEvents(std::move(events));
-  port->load(notFound.url(), 20);
+  port->load(notFound.url());
   EXPECT_TRUE(runUntil([&] { return finished; }));
+}
+
+// A loopback server that answers with its parts a moment apart and then sends nothing more,
+// holding the connection open until the client hangs up (an overloaded proxy).
+class StallingHttpServer {
+ public:
+  explicit StallingHttpServer(std::vector<std::string> parts)
+      : parts_(std::move(parts)),
+        service_(GObjectRef<GSocketService>::adopt(g_threaded_socket_service_new(8))) {
+    port_ = g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service_.get()), nullptr, nullptr);
+    connection_ = SignalConnection(
+        service_.get(), g_signal_connect(service_.get(), "run", G_CALLBACK(handleRun), this));
+    g_socket_service_start(service_.get());
+  }
+  ~StallingHttpServer() {
+    g_socket_service_stop(service_.get());
+    g_socket_listener_close(G_SOCKET_LISTENER(service_.get()));
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  static gboolean handleRun(GThreadedSocketService*, GSocketConnection* connection, GObject*,
+                            gpointer self) {
+    // A copy: the thread may still send after the test has ended.
+    const std::vector<std::string> parts = static_cast<const StallingHttpServer*>(self)->parts_;
+    g_socket_set_timeout(g_socket_connection_get_socket(connection), 30);
+    GInputStream* input = g_io_stream_get_input_stream(G_IO_STREAM(connection));
+    char buffer[4096];
+    if (g_input_stream_read(input, buffer, sizeof buffer, nullptr, nullptr) <= 0) return TRUE;
+    GOutputStream* output = g_io_stream_get_output_stream(G_IO_STREAM(connection));
+    for (const std::string& part : parts) {
+      g_output_stream_write_all(output, part.data(), part.size(), nullptr, nullptr, nullptr);
+      g_output_stream_flush(output, nullptr, nullptr);
+      g_usleep(300 * 1000);
+    }
+    while (g_input_stream_read(input, buffer, sizeof buffer, nullptr, nullptr) > 0) {
+    }
+    return TRUE;
+  }
+
+  const std::vector<std::string> parts_;
+  GObjectRef<GSocketService> service_;
+  SignalConnection connection_;
+  guint16 port_ = 0;
+};
+
+// The core decides when a load has stalled: the view reports a document's progress while its
+// parts arrive, and once the core stops the load nothing more about it, so that the next load
+// is reported as its own.
+TEST_F(WebKitWebViewPortTest, ProgressIsReportedUntilTheLoadIsStopped) {
+  const std::string rows(4096, 'x');
+  StallingHttpServer server({"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                             "Content-Length: 1000000\r\n\r\n<html><body><p>" + rows,
+                             "<p>" + rows, "<p>" + rows, "<p>" + rows});
+  int progress = 0;
+  int finished = 0;
+  std::vector<LoadFailure> failures;
+  WebViewEvents events;
+  events.onLoadProgress = [&] { ++progress; };
+  events.onLoadFinished = [&] { ++finished; };
+  events.onProvisionalLoadFailed = [&](const LoadFailure& failure) { failures.push_back(failure); };
+  events.onCommittedLoadFailed = [&](const LoadFailure& failure) { failures.push_back(failure); };
+  port->setEvents(std::move(events));
+
+  port->load(server.url());
+  ASSERT_TRUE(runUntil([&] { return progress >= 3; })) << progress << " progress reports";
+  port->stopLoading();
+  const int progressWhenStopped = progress;
+  runUntil([] { return false; }, 1000);  // anything the engine says about the stop comes now
+  EXPECT_EQ(progress, progressWhenStopped);
+  EXPECT_EQ(finished, 0);
+  EXPECT_TRUE(failures.empty()) << failures.front().description;
+
+  port->load("data:text/html,<p>next</p>");
+  ASSERT_TRUE(runUntil([&] { return finished > 0; }));
+  runUntil([] { return false; }, 300);
+  EXPECT_EQ(finished, 1);
+  EXPECT_TRUE(failures.empty());
 }
 
 // Each dialog says which document asked, as that document's real origin: an empty frame has
@@ -266,7 +344,7 @@ TEST_F(WebKitWebViewPortTest, ScriptDialogsSayWhichDocumentAsked) {
     return ScriptDialogAnswer{};
   };
   port->setEvents(std::move(events));
-  port->load(server.url(), 20);
+  port->load(server.url());
   ASSERT_TRUE(runUntil([&] { return senders.size() == 3; })) << senders.size() << " dialogs";
   std::string origin = server.url();
   origin.pop_back();  // the address without its path

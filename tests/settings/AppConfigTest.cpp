@@ -249,6 +249,32 @@ TEST_F(AppConfigTest, CampusAddressItems) {
   }
 }
 
+// Map and position are cut like the room, after their 32nd character, whatever length a link
+// brought; a value within the bound comes through unchanged, and no character is cut in two.
+TEST_F(AppConfigTest, CampusAddressBoundsMapAndPosition) {
+  const auto repeat = [](const std::string& piece, size_t times) {
+    std::string text;
+    for (size_t i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {"valley", "valley"},
+      {repeat("m", 32), repeat("m", 32)},
+      {repeat("m", 31) + "北", repeat("m", 31) + "北"},
+      {repeat("m", 33), repeat("m", 32)},
+      {repeat("北", 40), repeat("北", 32)},
+      {repeat("\xff", 40), repeat("\xff", 32)},
+      {std::string(8 << 20, '7'), repeat("7", 32)},
+  };
+  for (const auto& [value, kept] : cases) {
+    const auto items = config.buildCampusURL("r", value, value, value).queryItems();
+    ASSERT_EQ(items.size(), 4u);
+    for (size_t item = 1; item < 4; ++item) {
+      EXPECT_EQ(items[item].value, kept) << items[item].name << " of " << value.size() << " bytes";
+    }
+  }
+}
+
 TEST_F(AppConfigTest, CampusAddressValuesComeBackWhole) {
   Url url = config.buildCampusURL("r", "a&b=c", "#x", "y+z é");
   auto items = url.queryItems();

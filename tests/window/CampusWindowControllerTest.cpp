@@ -539,3 +539,57 @@ TEST_F(MiniWindowTest, PageHostRequestsReachTheWindow) {
 
 }  // namespace
 }  // namespace tilewick
+
+namespace tilewick {
+namespace {
+
+// The report that settings cannot be saved and the question before a saved image replaces a
+// file never stand open together: whichever comes second waits until the first is answered,
+// and both answers still count.
+TEST(ClientAlertsTest, TheSettingsReportAndTheReplaceQuestionWaitForEachOther) {
+  enum class First { ReplaceQuestion, SettingsReport };
+  for (First first : {First::ReplaceQuestion, First::SettingsReport}) {
+    FakePlatform platform;
+    AppConfig config{platform.settings, {kDefault, ""}};
+    CampusWindowController controller{platform, config};
+    FakeWebView& view = *platform.webViews.back();
+    FakeDialogs& dialogs = platform.dialogsFake;
+    const std::string document = std::string(kDefault) + "/?room=main";
+    view.document = document;
+    view.events.onLoadFinished();
+    platform.filesFake.files["/home/user/Pictures/picture.png"] = "old";
+    view.events.onScriptMessage(ScriptMessage{
+        "nativeApp",
+        {{"type", "saveImage"}, {"filename", "x"}, {"dataUrl", "data:image/png;base64,YWJj"}},
+        document, document});
+    const auto failASettingsWrite = [&] {
+      platform.settings.failWrites = true;
+      config.setRoomID("Lobby");
+      platform.schedulerFake.runPending();  // the report's turn on the main loop
+    };
+    dialogs.answers = {AlertResponse{0, {}}, AlertResponse{0, {}}};
+    dialogs.whileRunning = [&] {
+      dialogs.whileRunning = nullptr;
+      if (first == First::ReplaceQuestion) {
+        failASettingsWrite();
+      } else {
+        dialogs.answerSave("/home/user/Pictures/picture");
+      }
+    };
+    if (first == First::ReplaceQuestion) {
+      dialogs.answerSave("/home/user/Pictures/picture");
+    } else {
+      failASettingsWrite();
+    }
+
+    EXPECT_EQ(dialogs.mostOpenAtOnce, 1);
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    const bool questionFirst = first == First::ReplaceQuestion;
+    EXPECT_EQ(dialogs.shown[questionFirst ? 0 : 1].messageText, "“picture.png”已存在。要替换它吗？");
+    EXPECT_EQ(dialogs.shown[questionFirst ? 1 : 0].messageText, "设置无法保存");
+    EXPECT_EQ(platform.filesFake.files["/home/user/Pictures/picture.png"], "abc") << "replaced as answered";
+  }
+}
+
+}  // namespace
+}  // namespace tilewick

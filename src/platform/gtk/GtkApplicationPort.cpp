@@ -99,7 +99,12 @@ void GtkApplicationPort::handleStartup(GApplication* application, gpointer self)
 }
 
 gboolean GtkApplicationPort::handleQuitSignal(gpointer self) {
-  static_cast<GtkApplicationPort*>(self)->quit();
+  auto& port = *static_cast<GtkApplicationPort*>(self);
+  if (port.events_.onQuitRequested) {
+    port.events_.onQuitRequested();
+  } else {
+    port.quit();
+  }
   return G_SOURCE_CONTINUE;
 }
 

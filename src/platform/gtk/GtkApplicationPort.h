@@ -38,7 +38,8 @@ class GtkApplicationPort : public Application {
   ApplicationEvents events_;
   std::vector<SignalConnection> connections_;
   bool held_ = false;
-  // SIGTERM and SIGINT end the client through its ordinary quit, so it saves what it keeps.
+  // SIGTERM and SIGINT end the client through its ordinary quit, so it saves what it keeps and
+  // no open dialog holds it.
   std::vector<SourceHandle> signalSources_;
 };
 

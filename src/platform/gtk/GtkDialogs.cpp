@@ -3,6 +3,7 @@
 #include "platform/gtk/AccessibleRoles.h"
 #include "platform/gtk/ApplicationIcon.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tilewick {
@@ -35,6 +36,15 @@ void wrapMessageLabels(GtkMessageDialog* dialog) {
   }
 }
 
+// What an alert answers when it is closed without the user: its cancel button, the fields as
+// they were given.
+AlertResponse dismissedAnswer(const AlertDescription& alert) {
+  AlertResponse answer;
+  answer.button = alert.cancelButton;
+  for (const AlertTextField& field : alert.textFields) answer.fieldTexts.push_back(field.text);
+  return answer;
+}
+
 }  // namespace
 
 struct GtkDialogs::PendingSave {
@@ -63,6 +73,7 @@ GtkWindow* GtkDialogs::parentWindow() const {
 }
 
 AlertResponse GtkDialogs::runAlert(const AlertDescription& alert) {
+  if (closedForQuit_) return dismissedAnswer(alert);
   installDefaultWindowIcon();
   GtkWindow* parent = parentWindow();
   const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
@@ -137,7 +148,10 @@ AlertResponse GtkDialogs::runAlert(const AlertDescription& alert) {
   }
   if (!entries.empty()) gtk_widget_grab_focus(entries.front());
 
+  runningAlerts_.push_back(GTK_DIALOG(dialog.get()));
   gint response = gtk_dialog_run(GTK_DIALOG(dialog.get()));
+  runningAlerts_.erase(std::find(runningAlerts_.begin(), runningAlerts_.end(),
+                                 GTK_DIALOG(dialog.get())));
   AlertResponse answer;
   if (response >= 0 && static_cast<std::size_t>(response) < alert.buttons.size()) {
     answer.button = static_cast<std::size_t>(response);
@@ -160,7 +174,7 @@ void GtkDialogs::addSaveFilter(GtkFileChooser* chooser, const SaveDialogDescript
 
 void GtkDialogs::runSaveDialog(const SaveDialogDescription& description,
                                std::function<void(const std::optional<std::string>& path)> done) {
-  if (pendingSave_) {
+  if (pendingSave_ || closedForQuit_) {
     if (done) done(std::nullopt);
     return;
   }
@@ -184,6 +198,18 @@ void GtkDialogs::runSaveDialog(const SaveDialogDescription& description,
   pendingSave_->response =
       connectSignal(chooser.get(), "response", handleSaveResponse, pendingSave_.get());
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser.get()));
+}
+
+// Each alert's modal loop ends once control comes back to it; the innermost returns first, and
+// whatever its caller asks next is answered at once.
+void GtkDialogs::closeAllForQuit() {
+  closedForQuit_ = true;
+  const std::vector<GtkDialog*> running = runningAlerts_;
+  for (GtkDialog* alert : running) gtk_dialog_response(alert, GTK_RESPONSE_DELETE_EVENT);
+  if (!pendingSave_) return;
+  auto done = std::move(pendingSave_->done);
+  closeSaveDialog();
+  if (done) done(std::nullopt);
 }
 
 void GtkDialogs::handleSaveResponse(GtkNativeDialog* dialog, gint response, gpointer data) {

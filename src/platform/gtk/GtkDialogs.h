@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <vector>
 
 namespace tilewick {
 
@@ -19,6 +20,7 @@ class GtkDialogs : public Dialogs {
   AlertResponse runAlert(const AlertDescription& alert) override;
   void runSaveDialog(const SaveDialogDescription& dialog,
                      std::function<void(const std::optional<std::string>& path)> done) override;
+  void closeAllForQuit() override;
 
  private:
   struct PendingSave;
@@ -30,6 +32,9 @@ class GtkDialogs : public Dialogs {
   GtkApplication* application_;
   // The one save dialog open, if any.
   std::unique_ptr<PendingSave> pendingSave_;
+  // The alerts whose modal loops are running, the innermost last.
+  std::vector<GtkDialog*> runningAlerts_;
+  bool closedForQuit_ = false;
 };
 
 }  // namespace tilewick

@@ -178,7 +178,6 @@ WebKitWebViewPort::~WebKitWebViewPort() {
   connections_.clear();
   notifications_.clear();
   pendingDownloads_.clear();
-  loadTimeout_.reset();
   fade_.reset();
 }
 
@@ -307,6 +306,8 @@ void WebKitWebViewPort::buildErrorOverlay(const WebViewConfiguration& configurat
 
 void WebKitWebViewPort::connectSignals() {
   connections_.push_back(connectSignal(webView_.get(), "load-changed", handleLoadChanged, this));
+  connections_.push_back(connectSignal(webView_.get(), "notify::estimated-load-progress",
+                                       handleLoadProgress, this));
   connections_.push_back(connectSignal(webView_.get(), "load-failed", handleLoadFailed, this));
   connections_.push_back(connectSignal(webView_.get(), "load-failed-with-tls-errors",
                                        handleLoadFailedWithTlsErrors, this));
@@ -336,18 +337,9 @@ void WebKitWebViewPort::connectFaultSignals() {
 
 void WebKitWebViewPort::setEvents(WebViewEvents events) { events_ = std::move(events); }
 
-void WebKitWebViewPort::load(const std::string& url, double timeoutSeconds) {
-  // The flags belong to the load under way until this one starts (WEBKIT_LOAD_STARTED): a load
-  // asked for while the previous one is failing must not make that failure look finished.
-  loadTimeout_ = SourceHandle(g_timeout_add_full(
-      G_PRIORITY_DEFAULT, static_cast<guint>(std::lround(timeoutSeconds * 1000)),
-      [](gpointer self) -> gboolean {
-        auto& port = *static_cast<WebKitWebViewPort*>(self);
-        port.loadTimeout_.forget();
-        port.reportLoadTimeout();
-        return G_SOURCE_REMOVE;
-      },
-      this, nullptr));
+// The flags belong to the load under way until this one starts (WEBKIT_LOAD_STARTED): a load
+// asked for while the previous one is failing must not make that failure look finished.
+void WebKitWebViewPort::load(const std::string& url) {
   requestedUri_ = url;
   auto request = GObjectRef<WebKitURIRequest>::adopt(webkit_uri_request_new(url.c_str()));
   // WebKitGTK offers no cache policy per request; these headers make the caches on the way,
@@ -359,15 +351,12 @@ void WebKitWebViewPort::load(const std::string& url, double timeoutSeconds) {
   webkit_web_view_load_request(webKitView(), request.get());
 }
 
-// WebKitGTK has no time limit of its own for a request; a load that has not started to arrive
-// by then is stopped and reported as failed.
-void WebKitWebViewPort::reportLoadTimeout() {
-  currentLoadTimedOut_ = true;
+// The engine answers a stop with a cancellation, or for a document that has arrived with a
+// finished load; the client already knows, and a load it asks for next must not see either.
+void WebKitWebViewPort::stopLoading() {
+  currentLoadStopped_ = true;
+  committedLoadUnderWay_ = false;
   webkit_web_view_stop_loading(webKitView());
-  if (events_.onProvisionalLoadFailed) {
-    events_.onProvisionalLoadFailed(
-        LoadFailure{kLoadTimedOutCode, "The request timed out.", LoadFailureKind::TimedOut});
-  }
 }
 
 std::optional<std::string> WebKitWebViewPort::currentUrl() const {
@@ -510,49 +499,60 @@ void WebKitWebViewPort::handleLoadChanged(WebKitWebView*, WebKitLoadEvent event,
   if (event == WEBKIT_LOAD_STARTED) {
     port.currentLoadFailed_ = false;
     port.currentLoadCertificateRejected_ = false;
-    port.currentLoadTimedOut_ = false;
+    port.currentLoadStopped_ = false;
+    port.committedLoadUnderWay_ = false;
     port.refusedResponseStatus_.reset();
   }
   if (event == WEBKIT_LOAD_COMMITTED) {
-    port.loadTimeout_.reset();
     const gchar* uri = webkit_web_view_get_uri(port.webKitView());
     port.committedUri_ = uri ? uri : "";
     port.dialogSenders_->forget();
     if (port.reportRefusedAddress(port.committedUri_)) return;
+    if (port.currentLoadStopped_) return;
+    port.committedLoadUnderWay_ = true;
+    if (port.events_.onLoadProgress) port.events_.onLoadProgress();
   }
   if (event != WEBKIT_LOAD_FINISHED) return;
-  // WebKitGTK reports a failed load as finished too; only a load that succeeded counts. The
-  // timer may already guard the load that replaced the failed one.
-  if (port.currentLoadFailed_) return;
-  port.loadTimeout_.reset();
+  port.committedLoadUnderWay_ = false;
+  // WebKitGTK reports a failed load as finished too; only a load that succeeded counts.
+  if (port.currentLoadFailed_ || port.currentLoadStopped_) return;
   if (port.events_.onLoadFinished) port.events_.onLoadFinished();
+}
+
+// The engine's estimate grows as the document and what it loads arrive; before the document
+// has committed it may also move for the document still shown, which is no progress of this
+// load.
+void WebKitWebViewPort::handleLoadProgress(WebKitWebView*, GParamSpec*, gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  if (!port.committedLoadUnderWay_) return;
+  if (port.events_.onLoadProgress) port.events_.onLoadProgress();
 }
 
 gboolean WebKitWebViewPort::handleLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri,
                                              GError* error, gpointer self) {
   auto& port = *static_cast<WebKitWebViewPort*>(self);
   port.currentLoadFailed_ = true;
+  port.committedLoadUnderWay_ = false;
   // Already reported, with the certificate's fault, by handleLoadFailedWithTlsErrors.
   if (port.currentLoadCertificateRejected_) return TRUE;
   // No stock error page ever replaces the campus. A failure after the page began to arrive (an
   // answer cut off half-way) is reported as such.
   if (event == WEBKIT_LOAD_COMMITTED) {
-    if (!isCancellation(error) && port.events_.onCommittedLoadFailed) {
+    if (!isCancellation(error) && !port.currentLoadStopped_ && port.events_.onCommittedLoadFailed) {
       port.events_.onCommittedLoadFailed(port.failureFrom(error, uri));
     }
     return TRUE;
   }
-  // A superseded load says so after its successor was asked for: its timer is the successor's.
+  // A superseded load says so after its successor was asked for.
   if (isCancellation(error)) {
-    if (!port.currentLoadTimedOut_ && port.events_.onProvisionalLoadFailed) {
+    if (!port.currentLoadStopped_ && port.events_.onProvisionalLoadFailed) {
       port.events_.onProvisionalLoadFailed(
           LoadFailure{kLoadCancelledCode, error->message, LoadFailureKind::Cancelled});
     }
     return TRUE;
   }
-  port.loadTimeout_.reset();
   port.requestedUri_.reset();
-  if (port.currentLoadTimedOut_) return TRUE;
+  if (port.currentLoadStopped_) return TRUE;
   const LoadFailure failure = port.failureFrom(error, uri);
   port.refusedResponseStatus_.reset();
   if (port.events_.onProvisionalLoadFailed) port.events_.onProvisionalLoadFailed(failure);
@@ -569,10 +569,10 @@ gboolean WebKitWebViewPort::handleLoadFailedWithTlsErrors(WebKitWebView*, gchar*
   auto& port = *static_cast<WebKitWebViewPort*>(self);
   port.currentLoadFailed_ = true;
   port.currentLoadCertificateRejected_ = true;
-  port.loadTimeout_.reset();
+  port.committedLoadUnderWay_ = false;
   port.requestedUri_.reset();
   port.refusedResponseStatus_.reset();
-  if (port.currentLoadTimedOut_) return TRUE;
+  if (port.currentLoadStopped_) return TRUE;
   LoadFailure failure;
   failure.description = "The server's TLS certificate was not accepted.";
   failure.kind = LoadFailureKind::CertificateRejected;

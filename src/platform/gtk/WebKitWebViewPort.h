@@ -25,7 +25,8 @@ class WebKitWebViewPort : public WebView {
   ~WebKitWebViewPort() override;
 
   void setEvents(WebViewEvents events) override;
-  void load(const std::string& url, double timeoutSeconds) override;
+  void load(const std::string& url) override;
+  void stopLoading() override;
   std::optional<std::string> currentUrl() const override;
   std::optional<std::string> documentUrl() const override;
   void evaluateScriptInOrigin(const std::string& script, const std::string& origin) override;
@@ -69,11 +70,11 @@ class WebKitWebViewPort : public WebView {
   void applyNotificationOrigins();
   gboolean answerNotificationPermission(WebKitPermissionRequest* request);
   void connectFaultSignals();
-  void reportLoadTimeout();
   LoadFailure failureFrom(const GError* error, const gchar* uri) const;
   bool reportRefusedAddress(const std::string& committedUri);
 
   static void handleLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void handleLoadProgress(WebKitWebView*, GParamSpec*, gpointer self);
   static gboolean handleLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri,
                                    GError* error, gpointer self);
   static gboolean handleLoadFailedWithTlsErrors(WebKitWebView*, gchar* failingUri,
@@ -121,7 +122,6 @@ class WebKitWebViewPort : public WebView {
   GtkWidget* errorMessageLabel_ = nullptr;
   GtkWidget* retryButton_ = nullptr;
   std::vector<SignalConnection> connections_;
-  SourceHandle loadTimeout_;
   SourceHandle fade_;
   bool currentLoadFailed_ = false;
   // The press of the primary button on the page while it is held: a window drag starts from it.
@@ -134,7 +134,10 @@ class WebKitWebViewPort : public WebView {
   // The address the top frame's document was loaded from. The view's own address already
   // names a load that has only been requested, while the old document still runs.
   std::string committedUri_;
-  bool currentLoadTimedOut_ = false;
+  // The client stopped the load under way; nothing more is reported about it.
+  bool currentLoadStopped_ = false;
+  // The top frame's document has committed and its load has neither finished nor failed.
+  bool committedLoadUnderWay_ = false;
   // The load under way failed on the server's certificate and has been reported.
   bool currentLoadCertificateRejected_ = false;
   std::vector<std::string> notificationOrigins_;
