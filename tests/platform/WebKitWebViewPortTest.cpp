@@ -144,19 +144,26 @@ TEST_F(WebKitWebViewPortTest, TheEngineProbeIgnoresWhatThePageDefines) {
   EXPECT_EQ(answers[0]->webrtc, answers[1]->webrtc);
 }
 
-// A loopback server that answers every connection with the same raw bytes and hangs up. Each
-// connection gets a thread of its own: the engine may open one and send nothing on it.
-class CannedHttpServer {
+// A loopback server that answers every connection with the same raw bytes, in parts a moment
+// apart, then hangs up, or stalls: holds the connection open and sends nothing more until the
+// client hangs up (an overloaded proxy). Each connection gets a thread of its own: the engine
+// may open one and send nothing on it.
+class LoopbackHttpServer {
  public:
-  explicit CannedHttpServer(std::string answer)
-      : answer_(std::move(answer)),
+  enum class Ending { HangUp, Stall };
+
+  explicit LoopbackHttpServer(std::string answer)
+      : LoopbackHttpServer(std::vector<std::string>{std::move(answer)}, Ending::HangUp) {}
+  LoopbackHttpServer(std::vector<std::string> parts, Ending ending)
+      : parts_(std::move(parts)),
+        ending_(ending),
         service_(GObjectRef<GSocketService>::adopt(g_threaded_socket_service_new(8))) {
     port_ = g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service_.get()), nullptr, nullptr);
     connection_ = SignalConnection(
         service_.get(), g_signal_connect(service_.get(), "run", G_CALLBACK(handleRun), this));
     g_socket_service_start(service_.get());
   }
-  ~CannedHttpServer() {
+  ~LoopbackHttpServer() {
     g_socket_service_stop(service_.get());
     g_socket_listener_close(G_SOCKET_LISTENER(service_.get()));
   }
@@ -165,20 +172,32 @@ class CannedHttpServer {
  private:
   static gboolean handleRun(GThreadedSocketService*, GSocketConnection* connection, GObject*,
                             gpointer self) {
-    const auto& server = *static_cast<const CannedHttpServer*>(self);
-    GSocket* socket = g_socket_connection_get_socket(connection);
-    g_socket_set_timeout(socket, 5);
+    // Copies: a stalling connection's thread may still run after the test has ended.
+    const auto& server = *static_cast<const LoopbackHttpServer*>(self);
+    const std::vector<std::string> parts = server.parts_;
+    const bool stall = server.ending_ == Ending::Stall;
+    g_socket_set_timeout(g_socket_connection_get_socket(connection), stall ? 30 : 5);
     GInputStream* input = g_io_stream_get_input_stream(G_IO_STREAM(connection));
-    char request[4096];
-    if (g_input_stream_read(input, request, sizeof request, nullptr, nullptr) <= 0) return TRUE;
+    char buffer[4096];
+    if (g_input_stream_read(input, buffer, sizeof buffer, nullptr, nullptr) <= 0) return TRUE;
     GOutputStream* output = g_io_stream_get_output_stream(G_IO_STREAM(connection));
-    g_output_stream_write_all(output, server.answer_.data(), server.answer_.size(), nullptr,
-                              nullptr, nullptr);
-    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+    for (std::size_t index = 0; index < parts.size(); ++index) {
+      if (index > 0) g_usleep(300 * 1000);
+      g_output_stream_write_all(output, parts[index].data(), parts[index].size(), nullptr,
+                                nullptr, nullptr);
+      g_output_stream_flush(output, nullptr, nullptr);
+    }
+    if (!stall) {
+      g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+      return TRUE;
+    }
+    while (g_input_stream_read(input, buffer, sizeof buffer, nullptr, nullptr) > 0) {
+    }
     return TRUE;
   }
 
-  const std::string answer_;
+  const std::vector<std::string> parts_;
+  const Ending ending_;
   GObjectRef<GSocketService> service_;
   SignalConnection connection_;
   guint16 port_ = 0;
@@ -187,13 +206,13 @@ class CannedHttpServer {
 // How the engine's failures reach the core: each as its kind, whether before or after the
 // document began to arrive, and a refused server error with its status.
 TEST_F(WebKitWebViewPortTest, FailuresArriveAsTheirKinds) {
-  CannedHttpServer serverError(
+  LoopbackHttpServer serverError(
       "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/html\r\nContent-Length: 5\r\n"
       "Connection: close\r\n\r\nsorry");
-  CannedHttpServer cutOff(
+  LoopbackHttpServer cutOff(
       "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n\r\n"
       "<html><body><p>The campus is loading");
-  CannedHttpServer notFound(
+  LoopbackHttpServer notFound(
       "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 4\r\n"
       "Connection: close\r\n\r\ngone");
   struct Case {
@@ -245,58 +264,15 @@ TEST_F(WebKitWebViewPortTest, FailuresArriveAsTheirKinds) {
   EXPECT_TRUE(runUntil([&] { return finished; }));
 }
 
-// A loopback server that answers with its parts a moment apart and then sends nothing more,
-// holding the connection open until the client hangs up (an overloaded proxy).
-class StallingHttpServer {
- public:
-  explicit StallingHttpServer(std::vector<std::string> parts)
-      : parts_(std::move(parts)),
-        service_(GObjectRef<GSocketService>::adopt(g_threaded_socket_service_new(8))) {
-    port_ = g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service_.get()), nullptr, nullptr);
-    connection_ = SignalConnection(
-        service_.get(), g_signal_connect(service_.get(), "run", G_CALLBACK(handleRun), this));
-    g_socket_service_start(service_.get());
-  }
-  ~StallingHttpServer() {
-    g_socket_service_stop(service_.get());
-    g_socket_listener_close(G_SOCKET_LISTENER(service_.get()));
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-
- private:
-  static gboolean handleRun(GThreadedSocketService*, GSocketConnection* connection, GObject*,
-                            gpointer self) {
-    // A copy: the thread may still send after the test has ended.
-    const std::vector<std::string> parts = static_cast<const StallingHttpServer*>(self)->parts_;
-    g_socket_set_timeout(g_socket_connection_get_socket(connection), 30);
-    GInputStream* input = g_io_stream_get_input_stream(G_IO_STREAM(connection));
-    char buffer[4096];
-    if (g_input_stream_read(input, buffer, sizeof buffer, nullptr, nullptr) <= 0) return TRUE;
-    GOutputStream* output = g_io_stream_get_output_stream(G_IO_STREAM(connection));
-    for (const std::string& part : parts) {
-      g_output_stream_write_all(output, part.data(), part.size(), nullptr, nullptr, nullptr);
-      g_output_stream_flush(output, nullptr, nullptr);
-      g_usleep(300 * 1000);
-    }
-    while (g_input_stream_read(input, buffer, sizeof buffer, nullptr, nullptr) > 0) {
-    }
-    return TRUE;
-  }
-
-  const std::vector<std::string> parts_;
-  GObjectRef<GSocketService> service_;
-  SignalConnection connection_;
-  guint16 port_ = 0;
-};
-
 // The core decides when a load has stalled: the view reports a document's progress while its
 // parts arrive, and once the core stops the load nothing more about it, so that the next load
 // is reported as its own.
 TEST_F(WebKitWebViewPortTest, ProgressIsReportedUntilTheLoadIsStopped) {
   const std::string rows(4096, 'x');
-  StallingHttpServer server({"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+  LoopbackHttpServer server({"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
                              "Content-Length: 1000000\r\n\r\n<html><body><p>" + rows,
-                             "<p>" + rows, "<p>" + rows, "<p>" + rows});
+                             "<p>" + rows, "<p>" + rows, "<p>" + rows},
+                            LoopbackHttpServer::Ending::Stall);
   int progress = 0;
   int finished = 0;
   std::vector<LoadFailure> failures;
@@ -335,7 +311,7 @@ TEST_F(WebKitWebViewPortTest, ScriptDialogsSayWhichDocumentAsked) {
       "<iframe srcdoc=\"<script>alert('empty frame')</script>\"></iframe>"
       "<iframe sandbox=\"allow-scripts allow-modals\""
       " srcdoc=\"<script>alert('sandboxed frame')</script>\"></iframe>";
-  CannedHttpServer server("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+  LoopbackHttpServer server("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
                           std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
   std::map<std::string, std::optional<std::string>> senders;
   WebViewEvents events;
