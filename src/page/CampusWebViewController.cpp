@@ -142,8 +142,11 @@ void CampusWebViewController::loadView() {
   configuration.storageName = "tilewick";
   configuration.developerExtras = true;
   configuration.mediaPlaysWithoutGesture = true;
-  configuration.hardwareAcceleration =
-      renderingPathFromEnvironment(platform_.graphicsStack()).hardwareAcceleration;
+  const RenderingPath rendering = renderingPathFromEnvironment(platform_.graphicsStack());
+  configuration.hardwareAcceleration = rendering.hardwareAcceleration;
+  configuration.webGL = rendering.webGL;
+  // One page, open all day, that never goes back: browser caches would only hold memory.
+  configuration.singleDocumentCaches = true;
   configuration.background = kRootBackground;
   configuration.loadingTitle = "Tilewick";
   configuration.errorTitle = "无法连接到像素园区服务器";

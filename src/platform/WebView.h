@@ -24,6 +24,15 @@ struct WebViewConfiguration {
   bool mediaPlaysWithoutGesture = true;
   // Composite pages with OpenGL (true) or paint them without compositing.
   bool hardwareAcceleration = true;
+  // Offer WebGL (1 and 2) to pages.
+  bool webGL = true;
+  // Caches sized for a single document that stays open: the engine's smallest cache model and
+  // no back/forward page cache. Off: the engine's browser defaults.
+  bool singleDocumentCaches = false;
+  // The memory the web process is to stay within, in MiB: past the engine's thresholds of it
+  // (a third, a half) the engine drops its caches and collects garbage at once. 0 leaves the
+  // engine's own limit, which follows the machine's memory.
+  unsigned webProcessMemoryLimitMiB = 0;
   Color background;
   // Texts of the two covers.
   std::string loadingTitle;
