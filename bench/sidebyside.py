@@ -416,7 +416,8 @@ def main():
                              "the page one tiny script call a second, the client's rhythm)")
     parser.add_argument("--variant", action="append", default=[],
                         help="NAME=VARIABLE=VALUE[,VARIABLE=VALUE]: the client once more with "
-                             "that environment (names beginning with Tilewick. are settings)")
+                             "that environment (names beginning with Tilewick. are settings; "
+                             "build=DIR takes the client of that build)")
     parser.add_argument("--bare-variant", action="append", default=[],
                         help="NAME=OPTION[,OPTION]: the bare host once more with those options "
                              "(e.g. dv=--document-viewer,--memory-limit=300)")
@@ -442,8 +443,10 @@ def main():
     for variant in options.variant:
         name, assignments = variant.split("=", 1)
         environment = dict(pair.split("=", 1) for pair in assignments.split(","))
-        makers[name] = (lambda n, env: lambda url: Tilewick(url, build_dir, n, env))(
-            name, environment)
+        # "build=DIR": the client of another build, e.g. without a change, beside this one.
+        variant_build = environment.pop("build", build_dir)
+        makers[name] = (lambda n, env, b: lambda url: Tilewick(url, b, n, env))(
+            name, environment, variant_build)
     for variant in options.bare_variant:
         name, arguments = variant.split("=", 1)
         makers[name] = (lambda n, extra: lambda url: BareHost(url, build_dir, name=n, extra=extra))(

@@ -60,6 +60,7 @@ TEST_F(RenderingEnvironmentTest, ThePageHostConfiguresTheEngineFromTheDetection)
   host.loadView();
   EXPECT_FALSE(platform.webViews.back()->configuration.hardwareAcceleration);
   EXPECT_FALSE(platform.webViews.back()->configuration.webGL);
+  EXPECT_TRUE(platform.webViews.back()->configuration.singleDocumentCaches);
 }
 
 }  // namespace
