@@ -174,7 +174,9 @@ class Tilewick(Host):
     def leave(self, state):
         if state == "mini":
             self.press("ctrl+shift+p")
-            harness.wait_until(lambda: window_size(self.window)[0] >= WIDTH, timeout=20,
+            # The saved frame is the whole decorated window, so the page area is a little
+            # narrower than WIDTH.
+            harness.wait_until(lambda: window_size(self.window)[0] >= WIDTH - 100, timeout=20,
                                what="the full window")
         elif state == "tray":
             self.client.launch_again()

@@ -158,7 +158,9 @@ def main():
     parser.add_argument("--interval", type=float, default=120, help="seconds between samples")
     parser.add_argument("--warmup", type=float, default=2,
                         help="minutes left out of the slopes (the page settling)")
-    parser.add_argument("--hosts", default="tilewick,chromium,bare")
+    parser.add_argument("--hosts", default="tilewick,chromium,bare",
+                        help="of tilewick, chromium, bare and bare+calls (the bare host calling "
+                             "the page once a second, as the client does)")
     parser.add_argument("--smaps", help="folder for the web processes' smaps breakdowns")
     options = parser.parse_args()
     build_dir = os.environ.get("TILEWICK_BUILD_DIR", "build")
@@ -166,7 +168,8 @@ def main():
         os.environ.pop(name, None)
     makers = {"tilewick": lambda url: sidebyside.Tilewick(url, build_dir),
               "chromium": sidebyside.Chromium,
-              "bare": lambda url: sidebyside.BareHost(url, build_dir)}
+              "bare": lambda url: sidebyside.BareHost(url, build_dir),
+              "bare+calls": lambda url: sidebyside.BareHost(url, build_dir, calls=True)}
     names = options.hosts.split(",")
 
     test_activity.setUpModule()
