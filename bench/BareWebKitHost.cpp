@@ -3,14 +3,16 @@
 // the client adds to the engine shows apart from what the engine costs by itself. With
 // --call-every-second it also hands the page one tiny script call a second, as the client
 // hands it activity snapshots, to show what the engine charges for that rhythm alone.
-// --document-viewer (smallest cache model, no page cache) and --memory-limit=MIB try the
-// engine's cache settings on their own, so the client's choice of them rests on figures.
+// --document-viewer or --document-browser (that cache model, no page cache) and
+// --memory-limit=MIB try the engine's cache settings on their own, so the client's choice of
+// them rests on figures.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,7 @@ gboolean callThePage(gpointer view) {
 
 struct Options {
   bool callEverySecond = false;
-  bool documentViewer = false;
+  std::optional<WebKitCacheModel> cacheModel;
   unsigned memoryLimitMiB = 0;
   std::vector<const char*> positional;
 };
@@ -36,7 +38,9 @@ Options parse(int argc, char** argv) {
     if (argument == "--call-every-second") {
       options.callEverySecond = true;
     } else if (argument == "--document-viewer") {
-      options.documentViewer = true;
+      options.cacheModel = WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER;
+    } else if (argument == "--document-browser") {
+      options.cacheModel = WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER;
     } else if (argument.starts_with("--memory-limit=")) {
       options.memoryLimitMiB = std::strtoul(argv[i] + std::strlen("--memory-limit="), nullptr, 10);
     } else {
@@ -55,9 +59,7 @@ WebKitWebContext* makeContext(const Options& options) {
   auto* context = WEBKIT_WEB_CONTEXT(
       g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr));
   if (pressure) webkit_memory_pressure_settings_free(pressure);
-  if (options.documentViewer) {
-    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  }
+  if (options.cacheModel) webkit_web_context_set_cache_model(context, *options.cacheModel);
   return context;
 }
 
@@ -68,7 +70,7 @@ int main(int argc, char** argv) {
   const Options options = parse(argc, argv);
   if (options.positional.empty()) {
     std::fprintf(stderr, "usage: tilewick-bare-host URL [WIDTH HEIGHT] [--call-every-second] "
-                         "[--document-viewer] [--memory-limit=MIB]\n");
+                         "[--document-viewer|--document-browser] [--memory-limit=MIB]\n");
     return 2;
   }
   const bool sized = options.positional.size() >= 3;
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
   WebKitWebContext* context = makeContext(options);
   GtkWidget* view = webkit_web_view_new_with_context(context);
   g_object_unref(context);
-  if (options.documentViewer) {
+  if (options.cacheModel) {
     webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
                                           FALSE);
   }

@@ -26,8 +26,11 @@ struct WebViewConfiguration {
   bool hardwareAcceleration = true;
   // Offer WebGL (1 and 2) to pages.
   bool webGL = true;
-  // Caches sized for a single document that stays open: the engine's smallest cache model and
-  // no back/forward page cache. Off: the engine's browser defaults.
+  // Caches sized for a single document that stays open: no back/forward page cache, and the
+  // engine's document-browser cache model (a smaller memory cache that holds fewer resources the
+  // page no longer uses, while the disk cache stays, so a start does not download again what a
+  // remote campus lets be cached; the document-viewer model has no disk cache at all).
+  // Off: the engine's web-browser defaults.
   bool singleDocumentCaches = false;
   // The memory the web process is to stay within, in MiB: past the engine's thresholds of it
   // (a third, a half) the engine drops its caches and collects garbage at once. 0 leaves the

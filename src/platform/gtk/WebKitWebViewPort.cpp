@@ -216,7 +216,7 @@ void WebKitWebViewPort::buildWebView(const WebViewConfiguration& configuration) 
       g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", dataManager.get(),
                    "memory-pressure-settings", memoryPressure.get(), nullptr)));
   if (configuration.singleDocumentCaches) {
-    webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   }
   GCharPtr cookiePath(g_build_filename(dataDirectory.get(), "cookies.sqlite", nullptr));
   webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context_.get()),
