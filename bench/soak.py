@@ -2,10 +2,12 @@
 
 All hosts run at the same time, each on its own copy of the bundled campus page (with the
 bench's timing script), for the given number of minutes. Every two minutes (--interval) it
-reads the proportional memory (PSS) of each host's whole process tree and of its web process
-alone (WebKit's web process; Chromium's renderer of the page), and the tree's CPU share since
-the last sample. At the end it prints the samples, each tree's slope (MiB per hour, least
-squares over the samples after the first --warmup minutes) and the client's ratios.
+reads the proportional memory (PSS) of each host's whole process tree and the private memory
+(USS: pages no other process shares) of the tree and of its web process alone (WebKit's web
+process; Chromium's renderer of the page), and the tree's CPU share since the last sample. At
+the end it prints the samples, the slopes (MiB per hour, least squares over the samples after
+the first --warmup minutes) and the client's ratios. Growth is read from USS: a process's PSS
+also moves when other processes start or stop sharing its libraries.
 
 With --smaps DIR it also writes the web processes' memory by mapping (from /proc/PID/smaps)
 at the first and the last sample, and prints what grew most in between.
@@ -52,6 +54,23 @@ def web_process(host):
     return max(renderers, key=pss_kib) if renderers else None
 
 
+def uss_kib(pid):
+    """Private memory of a process: clean and dirty pages that no other process maps."""
+    total = 0
+    try:
+        with open("/proc/%d/smaps_rollup" % pid) as rollup:
+            for line in rollup:
+                if line.startswith("Private_Clean:") or line.startswith("Private_Dirty:"):
+                    total += int(line.split()[1])
+    except OSError:
+        pass
+    return total
+
+
+def tree_uss_mib(pid):
+    return sum(uss_kib(p) for p in tree(pid)) / 1024
+
+
 def mapping_kind(name):
     """Groups a mapping of smaps by what holds it; anonymous memory by its flavour."""
     if not name:
@@ -62,7 +81,7 @@ def mapping_kind(name):
 
 
 def smaps_by_mapping(pid):
-    """PSS in KiB by mapping kind."""
+    """Private memory in KiB by mapping kind."""
     sizes, current = {}, None
     try:
         with open("/proc/%d/smaps" % pid) as smaps:
@@ -71,7 +90,7 @@ def smaps_by_mapping(pid):
                 if "-" in first and not first.endswith(":"):
                     parts = line.split(None, 5)
                     current = mapping_kind(parts[5].strip() if len(parts) > 5 else "")
-                elif first == "Pss:" and current is not None:
+                elif first in ("Private_Clean:", "Private_Dirty:") and current is not None:
                     sizes[current] = sizes.get(current, 0) + int(line.split()[1])
     except OSError:
         pass
@@ -94,17 +113,19 @@ def slope_per_hour(points):
 
 
 def report(names, samples, warmup):
-    lines = ["| minute | " + " | ".join("%s tree / web MiB, CPU %%" % n for n in names) + " |",
+    lines = ["| minute | " + " | ".join("%s PSS tree; USS tree / web MiB; CPU %%" % n
+                                       for n in names) + " |",
              "|---|" + "---|" * len(names)]
     for sample in samples:
-        cells = ["%.0f / %.0f, %.1f" % (s["tree"], s["web"], s["cpu"]) if s else "—"
+        cells = ["%.0f; %.0f / %.0f; %.1f" % (s["tree"], s["uss"], s["web"], s["cpu"]) if s
+                 else "—"
                  for s in (sample["hosts"].get(n) for n in names)]
         lines.append("| %.0f | %s |" % (sample["at"] / 60, " | ".join(cells)))
     figures = {}
     for name in names:
         kept = [s for s in samples if s["at"] >= warmup * 60 and s["hosts"].get(name)]
         figures[name] = {
-            "tree": slope_per_hour([(s["at"], s["hosts"][name]["tree"]) for s in kept]),
+            "tree": slope_per_hour([(s["at"], s["hosts"][name]["uss"]) for s in kept]),
             "web": slope_per_hour([(s["at"], s["hosts"][name]["web"]) for s in kept]),
             "last": kept[-1]["hosts"][name]["tree"] if kept else None,
             "cpu": (sum(s["hosts"][name]["cpu"] for s in kept[1:]) / (len(kept) - 1)
@@ -112,7 +133,7 @@ def report(names, samples, warmup):
         }
     lines += ["", "| figure | " + " | ".join(names) + " | ÷ chromium | ÷ bare |",
               "|---|" + "---|" * (len(names) + 2)]
-    rows = [("tree slope, MiB/h", "tree"), ("web process slope, MiB/h", "web"),
+    rows = [("tree USS slope, MiB/h", "tree"), ("web process USS slope, MiB/h", "web"),
             ("tree PSS at the end, MiB", "last"), ("tree CPU, mean %", "cpu")]
     for label, key in rows:
         values = [figures[n][key] for n in names]
@@ -144,8 +165,8 @@ def sample(hosts, previous, started):
         cpu = tree_cpu_seconds(host.pid())
         before = previous["cpu"].get(name) if previous else None
         share = 100 * (cpu - before[0]) / (now - before[1]) if before else 0.0
-        taken["hosts"][name] = {"tree": tree_pss_mib(host.pid()),
-                                "web": pss_kib(web) / 1024 if web else 0.0, "cpu": share,
+        taken["hosts"][name] = {"tree": tree_pss_mib(host.pid()), "uss": tree_uss_mib(host.pid()),
+                                "web": uss_kib(web) / 1024 if web else 0.0, "cpu": share,
                                 "web_pid": web}
     taken["cpu"] = {name: (tree_cpu_seconds(host.pid()), now) for name, host in hosts.items()
                     if host.process.poll() is None}
@@ -193,7 +214,7 @@ def main():
             previous = sample(hosts, previous, started)
             samples.append(previous)
             print("minute %.0f: %s" % (previous["at"] / 60, {
-                n: "%.0f/%.0f MiB %.1f%%" % (s["tree"], s["web"], s["cpu"])
+                n: "PSS %.0f, USS %.0f/%.0f MiB, %.1f%%" % (s["tree"], s["uss"], s["web"], s["cpu"])
                 for n, s in previous["hosts"].items()}), flush=True)
             if options.smaps and not first_maps:
                 first_maps = {n: smaps_by_mapping(s["web_pid"])
