@@ -6,8 +6,10 @@ Runs inside the test session, on a build without sanitizers that includes the be
     ninja -C build-bench tilewick tilewick-campus-server tilewick-bare-host
     python3 tests/e2e/session.py build-bench python3 bench/sidebyside.py [--quick]
 
-On three pages served on 127.0.0.1 (the bundled campus page, a static page and an animated
-canvas page: a 1280 x 800 pixel-art map with 300 sprites redrawn every frame) it starts each
+On four pages served on 127.0.0.1 (the bundled campus page, a static page, an animated
+canvas page: a 1280 x 800 pixel-art map with 300 sprites redrawn every frame, and a game-engine
+page: Phaser 3 with its automatic renderer choice, an 80 x 50 tilemap, 300 walking sprites and a
+following camera; Phaser comes from npm into a cache folder on first use) it starts each
 host in a 1280 x 800 window and measures: start -> the page's load event and start -> its first
 paint (the page reports both in wall-clock time), the proportional memory (PSS) of the host's
 whole process tree once the page has settled, and then the CPU time of the tree and the frames
@@ -45,7 +47,10 @@ import test_activity  # noqa: E402
 WIDTH, HEIGHT = 1280, 800
 MINI_WIDTH, MINI_HEIGHT = 344, 242
 STATES = ["visible", "mini", "minimized", "tray", "locked"]
-PAGES = ["campus", "static", "animated"]
+PAGES = ["campus", "static", "animated", "engine"]
+# Pages that report their frames; the game-engine page also the renderer it picked.
+FRAME_PAGES = ("animated", "engine")
+PHASER = "phaser@3.90.0"
 
 
 # ---- Process tree ------------------------------------------------------------------------------
@@ -169,7 +174,9 @@ class Tilewick(Host):
     def leave(self, state):
         if state == "mini":
             self.press("ctrl+shift+p")
-            harness.wait_until(lambda: window_size(self.window)[0] >= WIDTH, timeout=20,
+            # The saved frame is the whole decorated window, so the page area is a little
+            # narrower than WIDTH.
+            harness.wait_until(lambda: window_size(self.window)[0] >= WIDTH - 100, timeout=20,
                                what="the full window")
         elif state == "tray":
             self.client.launch_again()
@@ -209,12 +216,14 @@ class Chromium(Host):
 class BareHost(Host):
     name = "bare"
 
-    def __init__(self, url, build_dir, calls=False):
+    def __init__(self, url, build_dir, calls=False, name=None, extra=()):
         super().__init__(url)
         self.executable = os.path.join(build_dir, "bench", "tilewick-bare-host")
-        self.extra = ["--call-every-second"] if calls else []
+        self.extra = (["--call-every-second"] if calls else []) + list(extra)
         if calls:
             self.name = "bare+calls"
+        if name:
+            self.name = name
 
     def start(self):
         self.process = subprocess.Popen(
@@ -244,10 +253,29 @@ def campus_site(build_root):
     return folder
 
 
-def page_site(page, campus_folder):
+def phaser_script():
+    """Phaser's minified build, installed with npm into the user's cache folder once."""
+    cache = os.path.join(os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"),
+                         "tilewick-bench", "npm")
+    script = os.path.join(cache, "node_modules", "phaser", "dist", "phaser.min.js")
+    if not os.path.exists(script):
+        subprocess.run(["npm", "install", "--no-audit", "--no-fund", "--prefix", cache, PHASER],
+                       check=True, stdout=subprocess.DEVNULL)
+    return script
+
+
+def pages_site():
+    """The bench's own pages with Phaser beside them."""
+    folder = tempfile.mkdtemp(prefix="tilewick-bench-pages-")
+    shutil.copytree(os.path.join(HERE, "pages"), folder, dirs_exist_ok=True)
+    shutil.copy(phaser_script(), os.path.join(folder, "phaser.min.js"))
+    return folder
+
+
+def page_site(page, campus_folder, pages_folder):
     if page == "campus":
         return campus_folder, "/"
-    return os.path.join(HERE, "pages"), "/%s.html" % page
+    return pages_folder, "/%s.html" % page
 
 
 # ---- One run -----------------------------------------------------------------------------------
@@ -283,6 +311,10 @@ def measure_run(make_host, page, site, path, options):
         painted = harness.wait_until(lambda: server.records("bench-paint"), timeout=30,
                                      interval=0.05, what="the first paint")
         result["paint"] = painted[0]["args"][0] / 1000 - started
+        if page == "engine":
+            picked = harness.wait_until(lambda: server.records("bench-renderer"), timeout=60,
+                                        interval=0.1, what="the engine's renderer")
+            result["renderer"] = picked[0]["args"][0]
         host.find_window()
         time.sleep(options.settle * 2)
         result["pss"] = tree_pss_mib(host.pid())
@@ -351,12 +383,17 @@ def report(results, hosts, pages, options):
         row(page, "start → load event", lambda r: r.get("load"), " s")
         row(page, "start → first paint", lambda r: r.get("paint"), " s")
         row(page, "PSS of the process tree", lambda r: r.get("pss"), " MiB")
+        if page == "engine":
+            picked = ["/".join(sorted({r.get("renderer", "?") for r in results.get((h, page), [])}))
+                      for h in hosts]
+            lines.append("| %s | renderer picked | %s |%s" % (
+                page, " | ".join(p or "—" for p in picked), " — |" * len(references)))
         for name in options.states:
             row(page, "CPU, %s" % name, state(name, "cpu"), " %")
-            if page == "animated" and name in ("visible", "mini"):
+            if page in FRAME_PAGES and name in ("visible", "mini"):
                 row(page, "fps, %s" % name, state(name, "fps"))
                 row(page, "CPU ms per frame, %s" % name, state(name, "ms_per_frame"))
-            elif page == "animated":
+            elif page in FRAME_PAGES:
                 row(page, "fps, %s" % name, state(name, "fps"))
     return "\n".join(lines)
 
@@ -381,7 +418,11 @@ def main():
                              "the page one tiny script call a second, the client's rhythm)")
     parser.add_argument("--variant", action="append", default=[],
                         help="NAME=VARIABLE=VALUE[,VARIABLE=VALUE]: the client once more with "
-                             "that environment (names beginning with Tilewick. are settings)")
+                             "that environment (names beginning with Tilewick. are settings; "
+                             "build=DIR takes the client of that build)")
+    parser.add_argument("--bare-variant", action="append", default=[],
+                        help="NAME=OPTION[,OPTION]: the bare host once more with those options "
+                             "(e.g. dv=--document-viewer,--memory-limit=300)")
     options = parser.parse_args()
     if options.quick:
         options.rounds, options.window, options.settle = 1, 4, 1.5
@@ -404,19 +445,26 @@ def main():
     for variant in options.variant:
         name, assignments = variant.split("=", 1)
         environment = dict(pair.split("=", 1) for pair in assignments.split(","))
-        makers[name] = (lambda n, env: lambda url: Tilewick(url, build_dir, n, env))(
-            name, environment)
+        # "build=DIR": the client of another build, e.g. without a change, beside this one.
+        variant_build = environment.pop("build", build_dir)
+        makers[name] = (lambda n, env, b: lambda url: Tilewick(url, b, n, env))(
+            name, environment, variant_build)
+    for variant in options.bare_variant:
+        name, arguments = variant.split("=", 1)
+        makers[name] = (lambda n, extra: lambda url: BareHost(url, build_dir, name=n, extra=extra))(
+            name, arguments.split(","))
     hosts = list(makers)
 
     test_activity.setUpModule()
     campus_folder = campus_site(os.path.join(HERE, ".."))
+    pages_folder = pages_site()
     results = {}
     print("# %s; %d round(s), %g s windows" % (load_note(), options.rounds, options.window),
           flush=True)
     try:
         for round_number in range(options.rounds):
             for page in pages:
-                site, path = page_site(page, campus_folder)
+                site, path = page_site(page, campus_folder, pages_folder)
                 order = hosts[round_number % len(hosts):] + hosts[:round_number % len(hosts)]
                 for host in order:
                     result = measure_run(makers[host], page, site, path, options)
@@ -426,6 +474,7 @@ def main():
     finally:
         test_activity.tearDownModule()
         shutil.rmtree(campus_folder, ignore_errors=True)
+        shutil.rmtree(pages_folder, ignore_errors=True)
     print()
     print("Medians of %d round(s), %g s windows; %s" % (options.rounds, options.window,
                                                         load_note()))

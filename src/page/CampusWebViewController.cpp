@@ -149,8 +149,16 @@ void CampusWebViewController::loadView() {
   configuration.storageName = "tilewick";
   configuration.developerExtras = true;
   configuration.mediaPlaysWithoutGesture = true;
-  configuration.hardwareAcceleration =
-      renderingPathFromEnvironment(platform_.graphicsStack()).hardwareAcceleration;
+  const RenderingPath rendering = renderingPathFromEnvironment(platform_.graphicsStack());
+  configuration.hardwareAcceleration = rendering.hardwareAcceleration;
+  configuration.webGL = rendering.webGL;
+  // One page, open all day, that never goes back: browser caches would only hold memory.
+  configuration.singleDocumentCaches = true;
+  // A ceiling for the long run, above what the page needs: the campus settles near 60 MiB in
+  // the web process, so the engine starts dropping its caches at 100 MiB and collects garbage
+  // at once past 150 MiB, where by default (a limit after the machine's memory) it waits
+  // until a gigabyte.
+  configuration.webProcessMemoryLimitMiB = 300;
   configuration.background = kRootBackground;
   configuration.loadingTitle = "Tilewick";
   configuration.errorTitle = tr("无法连接到像素园区服务器");

@@ -11,8 +11,8 @@ namespace {
 std::optional<RenderingPath> forcedRenderingPath(const std::optional<std::string>& forced) {
   if (!forced) return std::nullopt;
   const std::string value = asciiLowercase(trimWhitespaceAndNewlines(*forced));
-  if (value == "gpu") return RenderingPath{true};
-  if (value == "cpu") return RenderingPath{false};
+  if (value == "gpu") return RenderingPath{true, true};
+  if (value == "cpu") return RenderingPath{false, false};
   return std::nullopt;
 }
 
@@ -20,7 +20,8 @@ std::optional<RenderingPath> forcedRenderingPath(const std::optional<std::string
 
 RenderingPath chooseRenderingPath(GraphicsDriver driver, const std::optional<std::string>& forced) {
   if (auto path = forcedRenderingPath(forced)) return *path;
-  return RenderingPath{driver == GraphicsDriver::Hardware};
+  const bool hardware = driver == GraphicsDriver::Hardware;
+  return RenderingPath{hardware, hardware};
 }
 
 // Only a variable that names a path is followed; the graphics stack is not asked then.

@@ -24,6 +24,18 @@ struct WebViewConfiguration {
   bool mediaPlaysWithoutGesture = true;
   // Composite pages with OpenGL (true) or paint them without compositing.
   bool hardwareAcceleration = true;
+  // Offer WebGL (1 and 2) to pages.
+  bool webGL = true;
+  // Caches sized for a single document that stays open: no back/forward page cache, and the
+  // engine's document-browser cache model (a smaller memory cache that holds fewer resources the
+  // page no longer uses, while the disk cache stays, so a start does not download again what a
+  // remote campus lets be cached; the document-viewer model has no disk cache at all).
+  // Off: the engine's web-browser defaults.
+  bool singleDocumentCaches = false;
+  // The memory the web process is to stay within, in MiB: past the engine's thresholds of it
+  // (a third, a half) the engine drops its caches and collects garbage at once. 0 leaves the
+  // engine's own limit, which follows the machine's memory.
+  unsigned webProcessMemoryLimitMiB = 0;
   Color background;
   // Texts of the two covers.
   std::string loadingTitle;

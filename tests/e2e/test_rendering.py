@@ -10,7 +10,7 @@ import time
 import unittest
 
 import test_activity
-from harness import CampusServer, ClientTestCase, run, wait_until
+from harness import CampusServer, Client, ClientTestCase, run, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -68,6 +68,34 @@ class PageVisibilityTest(ClientTestCase):
                    timeout=30, what="a snapshot of the locked screen in the hidden page")
         run("xset", "s", "reset")
         self.wait_for_state(mark, "visible")
+
+
+class WebGLTest(ClientTestCase):
+    """On a software rasteriser (this session's llvmpipe) pages get no WebGL, so game engines
+    take their canvas renderer; the rendering variable brings WebGL back."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = CampusServer(root=os.path.join(HERE, "visibility_site"))
+
+    def offered(self, environment):
+        mark = len(self.server.records("webgl"))
+        client = Client(settings={"Tilewick.ServerURL": self.server.url,
+                                  "Tilewick.ActivityMonitorEnabled": "false"})
+        client.env.pop("TILEWICK_RENDERING", None)
+        client.env.update(environment)
+        self.addCleanup(client.cleanup)
+        client.start()
+        found = wait_until(lambda: self.server.records("webgl")[mark:], timeout=60,
+                           what="the page's WebGL report")
+        client.cleanup()
+        return found[0]["args"]
+
+    def test_webgl_only_where_the_rendering_is_forced_onto_the_graphics_stack(self):
+        for value, offered in ((None, [False, False]), ("gpu", [True, True])):
+            with self.subTest(rendering=value):
+                environment = {"TILEWICK_RENDERING": value} if value else {}
+                self.assertEqual(self.offered(environment), offered)
 
 
 class LeanProcessTest(ClientTestCase):

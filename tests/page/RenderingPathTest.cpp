@@ -9,24 +9,30 @@
 namespace tilewick {
 namespace {
 
-TEST(RenderingPathTest, SoftwareOpenGLPaintsWithoutCompositingUnlessForced) {
+TEST(RenderingPathTest, SoftwareOpenGLNeitherCompositesNorOffersWebGLUnlessForced) {
   struct Case {
     GraphicsDriver driver;
     std::optional<std::string> forced;
-    bool acceleration;
+    RenderingPath path;
   };
+  const RenderingPath gpu{true, true};
+  const RenderingPath cpu{false, false};
   const Case cases[] = {
-      {GraphicsDriver::Hardware, std::nullopt, true},
-      {GraphicsDriver::Software, std::nullopt, false},
-      {GraphicsDriver::Software, "gpu", true},
-      {GraphicsDriver::Hardware, "cpu", false},
-      {GraphicsDriver::Hardware, " CPU\n", false},
-      {GraphicsDriver::Software, "", false},
-      {GraphicsDriver::Hardware, "fast", true},
+      {GraphicsDriver::Hardware, std::nullopt, gpu},
+      {GraphicsDriver::Software, std::nullopt, cpu},
+      {GraphicsDriver::Software, "gpu", gpu},
+      {GraphicsDriver::Software, " GPU ", gpu},
+      {GraphicsDriver::Hardware, "cpu", cpu},
+      {GraphicsDriver::Hardware, " CPU\n", cpu},
+      {GraphicsDriver::Software, "", cpu},
+      {GraphicsDriver::Hardware, "fast", gpu},
+      {GraphicsDriver::Software, "webgl", cpu},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(chooseRenderingPath(c.driver, c.forced).hardwareAcceleration, c.acceleration)
+    const RenderingPath path = chooseRenderingPath(c.driver, c.forced);
+    EXPECT_EQ(path.hardwareAcceleration, c.path.hardwareAcceleration)
         << c.forced.value_or("(unset)");
+    EXPECT_EQ(path.webGL, c.path.webGL) << c.forced.value_or("(unset)");
   }
 }
 
@@ -53,6 +59,8 @@ TEST_F(RenderingEnvironmentTest, ThePageHostConfiguresTheEngineFromTheDetection)
   CampusWebViewController host{platform, config};
   host.loadView();
   EXPECT_FALSE(platform.webViews.back()->configuration.hardwareAcceleration);
+  EXPECT_FALSE(platform.webViews.back()->configuration.webGL);
+  EXPECT_TRUE(platform.webViews.back()->configuration.singleDocumentCaches);
 }
 
 }  // namespace

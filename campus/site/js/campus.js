@@ -1,15 +1,20 @@
 // Tilewick campus page: a small stand-in for the real campus that follows the desktop client's
-// page contract. Everything the client calls into the page is recorded in window.__records and
-// posted to /record on this page's own server, so tests can read what arrived from its log.
+// page contract. Everything the client calls into the page is posted to /record on this page's
+// own server, so tests can read what arrived from its log, and the latest calls are kept in
+// window.__records for a look from the inspector.
 (function () {
   'use strict';
 
   // ---- Records -----------------------------------------------------------------------------
+  // Bounded: the client calls the page every second for as long as it runs, and a record of
+  // each call kept for good would grow the page by megabytes a day.
+  const KEPT_RECORDS = 200;
   window.__records = [];
 
   function record(name, args) {
     const entry = { name: name, args: Array.prototype.slice.call(args || []) };
     window.__records.push(entry);
+    if (window.__records.length > KEPT_RECORDS) window.__records.splice(0, window.__records.length - KEPT_RECORDS);
     let body;
     try {
       body = JSON.stringify(entry);

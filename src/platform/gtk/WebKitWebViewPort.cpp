@@ -129,6 +129,22 @@ constexpr const char* kEditingWatchScript =
     "  document.addEventListener('focusin', watch, true);\n"
     "})();";
 
+struct MemoryPressureSettingsDeleter {
+  void operator()(WebKitMemoryPressureSettings* settings) const {
+    webkit_memory_pressure_settings_free(settings);
+  }
+};
+using MemoryPressureSettingsPtr =
+    std::unique_ptr<WebKitMemoryPressureSettings, MemoryPressureSettingsDeleter>;
+
+// The engine's settings for a memory limit of the web process; none for its own limit.
+MemoryPressureSettingsPtr memoryPressureSettings(unsigned limitMiB) {
+  if (limitMiB == 0) return nullptr;
+  MemoryPressureSettingsPtr settings(webkit_memory_pressure_settings_new());
+  webkit_memory_pressure_settings_set_memory_limit(settings.get(), limitMiB);
+  return settings;
+}
+
 struct EnchantBrokerDeleter {
   void operator()(EnchantBroker* broker) const { enchant_broker_free(broker); }
 };
@@ -194,8 +210,14 @@ void WebKitWebViewPort::buildWebView(const WebViewConfiguration& configuration) 
   // A certificate the system does not trust stops the load; nothing ever accepts it.
   webkit_website_data_manager_set_tls_errors_policy(dataManager.get(),
                                                     WEBKIT_TLS_ERRORS_POLICY_FAIL);
-  context_ = GObjectRef<WebKitWebContext>::adopt(
-      webkit_web_context_new_with_website_data_manager(dataManager.get()));
+  MemoryPressureSettingsPtr memoryPressure =
+      memoryPressureSettings(configuration.webProcessMemoryLimitMiB);
+  context_ = GObjectRef<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", dataManager.get(),
+                   "memory-pressure-settings", memoryPressure.get(), nullptr)));
+  if (configuration.singleDocumentCaches) {
+    webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+  }
   GCharPtr cookiePath(g_build_filename(dataDirectory.get(), "cookies.sqlite", nullptr));
   webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context_.get()),
                                                cookiePath.get(),
@@ -233,6 +255,8 @@ void WebKitWebViewPort::buildWebView(const WebViewConfiguration& configuration) 
   webkit_settings_set_hardware_acceleration_policy(
       settings, configuration.hardwareAcceleration ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
                                                    : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_webgl(settings, configuration.webGL);
+  webkit_settings_set_enable_page_cache(settings, !configuration.singleDocumentCaches);
   // Until the page paints, the host's colour shows. The view paints that colour itself, opaque,
   // rather than leaving itself transparent over the window's: the window shows the same
   // colour either way, and an opaque page is copied to the screen instead of being blended
