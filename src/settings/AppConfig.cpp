@@ -19,7 +19,6 @@ constexpr double kMinimumFullWidth = 900;
 constexpr double kMinimumFullHeight = 580;
 constexpr double kMinimumOpacity = 0.65;
 constexpr double kMaximumOpacity = 1.0;
-constexpr size_t kMaximumRoomLength = 32;
 constexpr const char* kDefaultRoom = "main";
 
 std::optional<double> parseNumber(const std::string& text) {

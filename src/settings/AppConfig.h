@@ -81,9 +81,10 @@ class AppConfig {
   static constexpr const char* kFallbackAppVersion = "8.5.0";
   // A server address longer than this is no address anyone typed; it reads as the default.
   static constexpr std::size_t kMaximumServerURLLength = 2048;
-  // The most characters of a map or a position the campus address carries, as many as a room
-  // keeps: a map is a short name and a position a short number.
-  static constexpr std::size_t kMaximumMapOrPositionLength = 32;
+  // The most characters a room keeps, and a map or a position in the campus address: a map is
+  // a short name and a position a short number.
+  static constexpr std::size_t kMaximumRoomLength = 32;
+  static constexpr std::size_t kMaximumMapOrPositionLength = kMaximumRoomLength;
 
   // Called the first time a change cannot be saved (read-only folder, full disk), once per
   // process: the change holds until the client ends, and the member is told once.
