@@ -180,8 +180,14 @@ def main():
     parser.add_argument("--warmup", type=float, default=2,
                         help="minutes left out of the slopes (the page settling)")
     parser.add_argument("--hosts", default="tilewick,chromium,bare",
-                        help="of tilewick, chromium, bare and bare+calls (the bare host calling "
-                             "the page once a second, as the client does)")
+                        help="of tilewick, tilewick:DIR (the client built in DIR), chromium, "
+                             "bare, bare+calls (the bare host calling "
+                             "the page once a second with one unchanging script), "
+                             "bare+snapshots (a new script each time with a snapshot-like "
+                             "object, as the client's snapshots change) and "
+                             "bare+function (the same objects as the argument of one function)")
+    parser.add_argument("--calls-per-second", type=int, default=1,
+                        help="the calling bare hosts' rhythm; more shows a slow growth sooner")
     parser.add_argument("--smaps", help="folder for the web processes' smaps breakdowns")
     options = parser.parse_args()
     build_dir = os.environ.get("TILEWICK_BUILD_DIR", "build")
@@ -190,8 +196,23 @@ def main():
     makers = {"tilewick": lambda url: sidebyside.Tilewick(url, build_dir),
               "chromium": sidebyside.Chromium,
               "bare": lambda url: sidebyside.BareHost(url, build_dir),
-              "bare+calls": lambda url: sidebyside.BareHost(url, build_dir, calls=True)}
+              "bare+calls": lambda url: calling_bare_host(url, build_dir, "bare+calls", []),
+              "bare+snapshots": lambda url: calling_bare_host(url, build_dir, "bare+snapshots",
+                                                              ["--varying"]),
+              "bare+plain": lambda url: calling_bare_host(url, build_dir, "bare+plain",
+                                                          ["--plain-call"]),
+              "bare+function": lambda url: calling_bare_host(url, build_dir, "bare+function",
+                                                             ["--as-function"])}
     names = options.hosts.split(",")
+    # "tilewick:DIR" is the client built in DIR, beside the one under test.
+    for name in names:
+        if name.startswith("tilewick:"):
+            makers[name] = (lambda folder, label: lambda url: sidebyside.Tilewick(
+                url, folder, name=label))(name.split(":", 1)[1], name)
+
+    def calling_bare_host(url, build_dir, name, extra):
+        rhythm = ["--calls-per-second=%d" % options.calls_per_second]
+        return sidebyside.BareHost(url, build_dir, calls=True, name=name, extra=rhythm + extra)
 
     test_activity.setUpModule()
     campus_folder = sidebyside.campus_site(os.path.join(HERE, ".."))
@@ -226,7 +247,7 @@ def main():
             os.makedirs(options.smaps, exist_ok=True)
             for name, first in first_maps.items():
                 last = smaps_by_mapping(previous["hosts"][name]["web_pid"])
-                path = os.path.join(options.smaps, name + ".txt")
+                path = os.path.join(options.smaps, name.replace("/", "_").replace(":", "_") + ".txt")
                 with open(path, "w") as file:
                     for kind in sorted(set(first) | set(last)):
                         file.write("%s\t%d\t%d\n" % (kind, first.get(kind, 0), last.get(kind, 0)))

@@ -19,12 +19,12 @@ JsonValue NativeActivitySnapshot::toJson() const {
   return object;
 }
 
-std::optional<std::string> nativeActivityPageCall(const NativeActivitySnapshot& snapshot) {
-  // The object text is a valid script object literal as it stands: texts are escaped by the
-  // JSON writer, so a name with quotes, backslashes or line separators cannot end the call.
+std::optional<PageFunctionCall> nativeActivityPageCall(const NativeActivitySnapshot& snapshot) {
+  // Texts are escaped by the JSON writer, so a name with quotes, backslashes or line
+  // separators stays one text, also where the call is written as a script.
   std::optional<std::string> json = toCompactJson(snapshot.toJson());
   if (!json) return std::nullopt;
-  return "window.__onNativeActivity?.(" + *json + ");";
+  return PageFunctionCall{"__onNativeActivity", {*json}};
 }
 
 }  // namespace tilewick

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Json.h"
+#include "platform/PageFunctionCall.h"
 
 #include <cstdint>
 #include <optional>
@@ -31,6 +32,6 @@ struct NativeActivitySnapshot {
 
 // The page call that hands a snapshot to the page's window.__onNativeActivity, or nothing
 // when the snapshot cannot be written as JSON.
-std::optional<std::string> nativeActivityPageCall(const NativeActivitySnapshot& snapshot);
+std::optional<PageFunctionCall> nativeActivityPageCall(const NativeActivitySnapshot& snapshot);
 
 }  // namespace tilewick

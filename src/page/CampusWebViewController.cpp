@@ -352,6 +352,12 @@ void CampusWebViewController::sendPageCall(const std::string& script) {
   }
 }
 
+void CampusWebViewController::sendPageCall(const PageFunctionCall& call) {
+  if (auto origin = shownCampusOrigin()) {
+    webView_->callPageFunctionInOrigin(call, origin->toString());
+  }
+}
+
 std::optional<WebOrigin> CampusWebViewController::shownCampusOrigin() const {
   const std::optional<std::string> document = webView_ ? webView_->documentUrl() : std::nullopt;
   if (!document) return std::nullopt;

@@ -42,6 +42,7 @@ class CampusWebViewController {
   // Runs a script in the page, if the document the view shows now is the campus; nothing
   // else ever receives a call from the client.
   void sendPageCall(const std::string& script);
+  void sendPageCall(const PageFunctionCall& call);
   void syncMiniWindowState(bool isMini, bool pinned);
   void setFullScreenState(bool full);
 

@@ -3,6 +3,7 @@
 #include "platform/Color.h"
 #include "platform/Download.h"
 #include "platform/Json.h"
+#include "platform/PageFunctionCall.h"
 
 #include <cstdint>
 #include <functional>
@@ -215,6 +216,11 @@ class WebView {
   // Runs a script in the top frame only if the document there, when the script runs, has this
   // origin ("https://host[:port]"); its result and errors are dropped.
   virtual void evaluateScriptInOrigin(const std::string& script, const std::string& origin) = 0;
+  // Calls the page's function in the top frame under the same condition, checked when the call
+  // arrives; nothing happens when the page has no such function. Its result and errors are
+  // dropped.
+  virtual void callPageFunctionInOrigin(const PageFunctionCall& call,
+                                        const std::string& origin) = 0;
   virtual void setZoomLevel(double zoom) = 0;
   // Starts a move of the window that shows this view, driven by the primary-button press on
   // the view that is still held; false, and nothing happens, without such a press.

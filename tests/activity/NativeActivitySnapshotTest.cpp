@@ -17,13 +17,11 @@ NativeActivitySnapshot sample(std::string name) {
   return snapshot;
 }
 
-// The object literal inside the page call, read back as the page would.
-JsonValue argumentOf(const std::string& call) {
-  const std::string prefix = "window.__onNativeActivity?.(";
-  const std::string suffix = ");";
-  EXPECT_EQ(call.rfind(prefix, 0), 0u) << call;
-  EXPECT_EQ(call.substr(call.size() - suffix.size()), suffix) << call;
-  return JsonValue::parse(call.substr(prefix.size(), call.size() - prefix.size() - suffix.size()));
+// The one argument of the page call, read back as the page would.
+JsonValue argumentOf(const PageFunctionCall& call) {
+  EXPECT_EQ(call.function, "__onNativeActivity");
+  EXPECT_EQ(call.jsonArguments.size(), 1u);
+  return JsonValue::parse(call.jsonArguments.at(0));
 }
 
 TEST(NativeActivitySnapshotTest, PageCallCarriesAllTwelveMembersWithTheirTypes) {
@@ -45,7 +43,7 @@ TEST(NativeActivitySnapshotTest, PageCallCarriesAllTwelveMembersWithTheirTypes) 
   }
   EXPECT_EQ(object["kpm"], 42);
   EXPECT_EQ(object["idleSec"], 86400);
-  EXPECT_EQ(call->find(' '), std::string::npos);  // compact
+  EXPECT_EQ(call->jsonArguments[0].find(' '), std::string::npos);  // compact
 }
 
 TEST(NativeActivitySnapshotTest, NamesArriveUnchanged) {
@@ -55,6 +53,16 @@ TEST(NativeActivitySnapshotTest, NamesArriveUnchanged) {
     ASSERT_TRUE(call) << name;
     EXPECT_EQ(argumentOf(*call)["appName"], name);
   }
+}
+
+TEST(NativeActivitySnapshotTest, WrittenAsAScriptTheCallIsTheOptionalCallOfThePageFunction) {
+  PageFunctionCall call{"__onNativeActivity", {"{\"a\":\"x\\u2028y\"}"}};
+  EXPECT_EQ(call.asScript(), "window.__onNativeActivity?.({\"a\":\"x\\u2028y\"});");
+  EXPECT_EQ(call.argumentsArray(), "[{\"a\":\"x\\u2028y\"}]");
+  PageFunctionCall two{"__setNativeMiniWindow", {"true", "false"}};
+  EXPECT_EQ(two.asScript(), "window.__setNativeMiniWindow?.(true,false);");
+  EXPECT_EQ(two.argumentsArray(), "[true,false]");
+  EXPECT_EQ((PageFunctionCall{"__f", {}}).argumentsArray(), "[]");
 }
 
 TEST(NativeActivitySnapshotTest, TextThatIsNotUtf8GivesNoCall) {

@@ -183,6 +183,11 @@ class FakeWebView : public WebView {
     scriptOrigins.push_back(origin);
     history.push_back("script " + script);
   }
+  // Recorded as the script it stands for, so that tests read every page call alike.
+  void callPageFunctionInOrigin(const PageFunctionCall& call, const std::string& origin) override {
+    functionCalls.push_back(call);
+    evaluateScriptInOrigin(call.asScript(), origin);
+  }
   void setZoomLevel(double zoom) override { zoomLevel = zoom; }
   bool beginWindowDragFromPress() override {
     if (!primaryButtonHeld) return false;
@@ -258,6 +263,7 @@ class FakeWebView : public WebView {
   std::optional<std::string> current;
   std::optional<std::string> document;
   std::vector<std::string> scripts;
+  std::vector<PageFunctionCall> functionCalls;
   // The origin each script was bound to.
   std::vector<std::string> scriptOrigins;
   // Loads and scripts together, in the order they happened.

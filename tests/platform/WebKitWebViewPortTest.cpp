@@ -329,5 +329,41 @@ TEST_F(WebKitWebViewPortTest, ScriptDialogsSayWhichDocumentAsked) {
   EXPECT_EQ(senders["sandboxed frame"], "null");
 }
 
+// Page calls reach the page as data through the client's module in the web process: the
+// page's own function, called on window, with the arguments exactly as sent; only while the
+// top document has the origin the call names, and quietly nothing for a function the page
+// lacks.
+TEST_F(WebKitWebViewPortTest, PageFunctionsAreCalledWithTheirArgumentsInTheirOriginOnly) {
+  const std::string page =
+      "<script>window.__probe = function (...args) {"
+      " document.title += JSON.stringify([this === window, args]) + ';'; };"
+      "window.__notAFunction = 3;</script>";
+  LoopbackHttpServer server("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                            std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
+  int finished = 0;
+  WebViewEvents events;
+  events.onLoadFinished = [&] { ++finished; };
+  port->setEvents(std::move(events));
+  port->load(server.url());
+  ASSERT_TRUE(runUntil([&] { return finished > 0 && port->pageCallsAsMessages(); }))
+      << "the module never said it runs";
+  std::string origin = server.url();
+  origin.pop_back();  // the address without its path
+
+  port->callPageFunctionInOrigin({"__probe", {"1"}}, "http://127.0.0.1:1");
+  port->callPageFunctionInOrigin({"__missing", {"2"}}, origin);
+  port->callPageFunctionInOrigin({"__notAFunction", {"3"}}, origin);
+  port->callPageFunctionInOrigin({"__probe", {"{\"a\":\"x\\u2028y \\\"q\\\"\"}", "true", "[]"}},
+                                 origin);
+  port->callPageFunctionInOrigin({"__probe", {}}, origin);
+  auto title = [&] {
+    const gchar* text = webkit_web_view_get_title(port->webKitView());
+    return std::string(text ? text : "");
+  };
+  ASSERT_TRUE(runUntil([&] { return title().find("[true,[]]") != std::string::npos; }))
+      << title();
+  EXPECT_EQ(title(), "[true,[{\"a\":\"x\u2028y \\\"q\\\"\"},true,[]]];[true,[]];");
+}
+
 }  // namespace
 }  // namespace tilewick

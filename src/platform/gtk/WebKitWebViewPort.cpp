@@ -8,6 +8,7 @@
 #include "platform/gtk/PageMessageRelay.h"
 #include "platform/gtk/UserScripts.h"
 #include "platform/gtk/WebKitDownloadPort.h"
+#include "platform/webprocess/PageCallMessages.h"
 
 #include <enchant.h>
 #include <glib/gstdio.h>
@@ -157,6 +158,22 @@ void makePrivateFolder(const gchar* path) {
   g_chmod(path, kOwnerOnly);
 }
 
+// The folder of the client's module for the web process: beside the program in a build tree
+// (the tests' programs sit one folder down), else where it is installed.
+std::optional<std::string> pageCallModuleFolder() {
+  GCharPtr program(g_file_read_link("/proc/self/exe", nullptr));
+  GCharPtr programFolder(g_path_get_dirname(program ? program.get() : "."));
+  const std::string besideProgram = std::string(programFolder.get()) + "/web-extensions";
+  const std::string candidates[] = {besideProgram,
+                                    std::string(programFolder.get()) + "/../web-extensions",
+                                    TILEWICK_INSTALLED_WEB_EXTENSIONS_DIR};
+  for (const std::string& folder : candidates) {
+    GCharPtr module(g_build_filename(folder.c_str(), page_call_messages::kModuleFile, nullptr));
+    if (g_file_test(module.get(), G_FILE_TEST_IS_REGULAR)) return folder;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> requestUri(WebKitNavigationAction* action) {
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
@@ -215,6 +232,10 @@ void WebKitWebViewPort::buildWebView(const WebViewConfiguration& configuration) 
   context_ = GObjectRef<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(
       g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", dataManager.get(),
                    "memory-pressure-settings", memoryPressure.get(), nullptr)));
+  // Without the module every page call goes as a script, as before it existed.
+  if (auto folder = pageCallModuleFolder()) {
+    webkit_web_context_set_web_extensions_directory(context_.get(), folder->c_str());
+  }
   if (configuration.singleDocumentCaches) {
     webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   }
@@ -345,6 +366,8 @@ void WebKitWebViewPort::connectSignals() {
   connections_.push_back(
       connectSignal(webView_.get(), "button-release-event", handleButtonRelease, this));
   connections_.push_back(connectSignal(webView_.get(), "key-press-event", handleKeyPress, this));
+  connections_.push_back(
+      connectSignal(webView_.get(), "user-message-received", handleUserMessage, this));
   std::string messageSignal = "script-message-received::" + messageHandlerName_;
   connections_.push_back(
       connectSignal(userContent_.get(), messageSignal.c_str(), handleScriptMessage, this));
@@ -402,6 +425,32 @@ void WebKitWebViewPort::evaluateScriptInOrigin(const std::string& script,
   auto quotedOrigin = toCompactJson(JsonValue(origin));
   if (!quotedOrigin) return;
   evaluateScript("if (window.location.origin === " + *quotedOrigin + ") {\n" + script + "\n}");
+}
+
+// A script with the arguments written into it is a new program for the script engine at every
+// call, which keeps it compiled for a while; the module calls the page's function with the
+// arguments as data.
+void WebKitWebViewPort::callPageFunctionInOrigin(const PageFunctionCall& call,
+                                                 const std::string& origin) {
+  if (!pageCallsAsMessages_) {
+    evaluateScriptInOrigin(call.asScript(), origin);
+    return;
+  }
+  GVariant* parameters = g_variant_new("(sss)", origin.c_str(), call.function.c_str(),
+                                       call.argumentsArray().c_str());
+  webkit_web_view_send_message_to_page(
+      webKitView(), webkit_user_message_new(page_call_messages::kCall, parameters), nullptr,
+      nullptr, nullptr);
+}
+
+gboolean WebKitWebViewPort::handleUserMessage(WebKitWebView*, WebKitUserMessage* message,
+                                              gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  if (g_strcmp0(webkit_user_message_get_name(message), page_call_messages::kReady) != 0) {
+    return FALSE;
+  }
+  port.pageCallsAsMessages_ = true;
+  return TRUE;
 }
 
 void WebKitWebViewPort::evaluateScript(const std::string& script) {
@@ -753,6 +802,8 @@ void WebKitWebViewPort::handleWebProcessTerminated(WebKitWebView*,
                                                    WebKitWebProcessTerminationReason reason,
                                                    gpointer self) {
   auto& port = *static_cast<WebKitWebViewPort*>(self);
+  // The next web process says again when its module runs.
+  port.pageCallsAsMessages_ = false;
   // The client's own request to end the process is no fault.
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   if (port.events_.onWebProcessTerminated) port.events_.onWebProcessTerminated();

@@ -30,6 +30,10 @@ class WebKitWebViewPort : public WebView {
   std::optional<std::string> currentUrl() const override;
   std::optional<std::string> documentUrl() const override;
   void evaluateScriptInOrigin(const std::string& script, const std::string& origin) override;
+  void callPageFunctionInOrigin(const PageFunctionCall& call, const std::string& origin) override;
+  // True once the client's module runs in the web process that shows the page, so that page
+  // calls go to it as messages instead of as scripts.
+  bool pageCallsAsMessages() const { return pageCallsAsMessages_; }
   // Runs a script in the top frame whatever document it shows; result and errors are dropped.
   // Not for the core: what the client tells the page goes to the campus only.
   void evaluateScript(const std::string& script);
@@ -104,6 +108,7 @@ class WebKitWebViewPort : public WebView {
                                           gpointer self);
   static gboolean handleResponsePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                        WebKitPolicyDecisionType type, gpointer self);
+  static gboolean handleUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self);
   static void handleWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                          gpointer self);
 
@@ -142,6 +147,7 @@ class WebKitWebViewPort : public WebView {
   bool currentLoadCertificateRejected_ = false;
   std::vector<std::string> notificationOrigins_;
   bool webProcessLaunched_ = false;
+  bool pageCallsAsMessages_ = false;
   // The page's notifications while they are shown, by their id.
   struct ShownNotification {
     GObjectRef<WebKitNotification> notification;
