@@ -28,6 +28,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 
 import harness  # noqa: E402
+import session  # noqa: E402
 from proctree import command_name, pss_kib, tree, tree_cpu_seconds, tree_pss_mib  # noqa: E402
 import sidebyside  # noqa: E402
 import test_activity  # noqa: E402
@@ -185,7 +186,10 @@ def main():
                              "the page once a second with one unchanging script), "
                              "bare+snapshots (a new script each time with a snapshot-like "
                              "object, as the client's snapshots change) and "
-                             "bare+function (the same objects as the argument of one function)")
+                             "bare+function (the same objects as the argument of one function), "
+                             "bare+plain (the changing objects in a call the engine runs "
+                             "uncompiled) and bare+calls+caches (bare+calls with the client's "
+                             "cache settings)")
     parser.add_argument("--calls-per-second", type=int, default=1,
                         help="the calling bare hosts' rhythm; more shows a slow growth sooner")
     parser.add_argument("--smaps", help="folder for the web processes' smaps breakdowns")
@@ -199,16 +203,27 @@ def main():
               "bare+calls": lambda url: calling_bare_host(url, build_dir, "bare+calls", []),
               "bare+snapshots": lambda url: calling_bare_host(url, build_dir, "bare+snapshots",
                                                               ["--varying"]),
+              "bare+calls+caches": lambda url: calling_bare_host(
+                  url, build_dir, "bare+calls+caches", ["--document-browser", "--memory-limit=300"]),
               "bare+plain": lambda url: calling_bare_host(url, build_dir, "bare+plain",
                                                           ["--plain-call"]),
               "bare+function": lambda url: calling_bare_host(url, build_dir, "bare+function",
                                                              ["--as-function"])}
     names = options.hosts.split(",")
-    # "tilewick:DIR" is the client built in DIR, beside the one under test.
+    # "tilewick:DIR" is the client built in DIR, beside the one under test. It gets a session
+    # bus of its own: on a shared one the second client would hand its start to the first.
+    buses = []
+
+    def other_client(url, folder, label):
+        bus, address = session.start_dbus(dict(os.environ))
+        buses.append(bus)
+        return sidebyside.Tilewick(url, folder, name=label,
+                                   environment={"DBUS_SESSION_BUS_ADDRESS": address})
+
     for name in names:
         if name.startswith("tilewick:"):
-            makers[name] = (lambda folder, label: lambda url: sidebyside.Tilewick(
-                url, folder, name=label))(name.split(":", 1)[1], name)
+            makers[name] = (lambda folder, label: lambda url: other_client(url, folder, label))(
+                name.split(":", 1)[1], name)
 
     def calling_bare_host(url, build_dir, name, extra):
         rhythm = ["--calls-per-second=%d" % options.calls_per_second]
@@ -258,6 +273,8 @@ def main():
             host.stop()
         for server in servers:
             server.stop()
+        for bus in buses:
+            bus.terminate()
         test_activity.tearDownModule()
         shutil.rmtree(campus_folder, ignore_errors=True)
     print()

@@ -77,3 +77,20 @@ def pss_kib(pid):
 
 def tree_pss_mib(pid):
     return sum(pss_kib(p) for p in tree(pid)) / 1024
+
+
+def web_process_files(pid):
+    """The files that the web processes under pid have mapped (their real paths)."""
+    files = set()
+    for member in tree(pid):
+        if not command_name(member).startswith("WebKitWebProces"):
+            continue
+        try:
+            with open("/proc/%d/maps" % member) as maps:
+                for line in maps:
+                    fields = line.split(None, 5)
+                    if len(fields) == 6 and fields[5].startswith("/"):
+                        files.add(os.path.realpath(fields[5].strip()))
+        except OSError:
+            pass
+    return files

@@ -13,6 +13,7 @@ import subprocess
 import tempfile
 import unittest
 
+from proctree import web_process_files
 from harness import BUILD_DIR, CLIENT, Client, ClientTestCase, python_with_gi, run, wait_until
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -225,6 +226,11 @@ class InstalledTreeTest(ClientTestCase):
                 raise AssertionError("no window; the bus and the client said:\n" + log.read())
         wait_until(lambda: client.read_settings().get("Tilewick.LastMiniMode") == "true",
                    what="the started client to switch to the mini window")
+        # Page calls go through the module installed beside it, not one of the build tree.
+        module = os.path.realpath(os.path.join(self.prefix, "lib", "tilewick", "web-extensions",
+                                               "tilewick-page-calls.so"))
+        wait_until(lambda: module in web_process_files(pid),
+                   what="the web process to load the installed page-call module")
         self.assertIn("_NET_WM_ICON(CARDINAL) = ", run("xprop", "-id", main, "_NET_WM_ICON"),
                       "window lists show the installed icon")
 

@@ -14,6 +14,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 from harness import ClientTestCase, run, wait_until  # noqa: E402
+from proctree import web_process_files  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 APP_ID = "app.tilewick.Tilewick"
@@ -116,6 +117,11 @@ class InstalledPackageTest(ClientTestCase):
         self.wait_for_record("__onNativeMiniWindowChanged")
         self.assertIn("_NET_WM_ICON(CARDINAL) = ", run("xprop", "-id", window, "_NET_WM_ICON"))
         self.assertEqual(os.readlink("/proc/%d/exe" % client.process.pid), INSTALLED)
+        module = "/usr/lib/%s/tilewick/web-extensions/tilewick-page-calls.so" % run(
+            "dpkg-architecture", "-qDEB_HOST_MULTIARCH").strip()
+        self.assertIn(module, set(run("dpkg", "-L", "tilewick").split()))
+        wait_until(lambda: module in web_process_files(client.process.pid),
+                   what="the web process to load the installed page-call module")
 
 
 if __name__ == "__main__":

@@ -158,18 +158,19 @@ void makePrivateFolder(const gchar* path) {
   g_chmod(path, kOwnerOnly);
 }
 
-// The folder of the client's module for the web process: beside the program in a build tree
-// (the tests' programs sit one folder down), else where it is installed.
+// The folder of the client's module for the web process, found from the program's own place:
+// beside it in a build tree (the tests' programs sit one folder down), or in the library
+// folder of the prefix it is installed in.
 std::optional<std::string> pageCallModuleFolder() {
   GCharPtr program(g_file_read_link("/proc/self/exe", nullptr));
-  GCharPtr programFolder(g_path_get_dirname(program ? program.get() : "."));
-  const std::string besideProgram = std::string(programFolder.get()) + "/web-extensions";
-  const std::string candidates[] = {besideProgram,
-                                    std::string(programFolder.get()) + "/../web-extensions",
-                                    TILEWICK_INSTALLED_WEB_EXTENSIONS_DIR};
-  for (const std::string& folder : candidates) {
-    GCharPtr module(g_build_filename(folder.c_str(), page_call_messages::kModuleFile, nullptr));
-    if (g_file_test(module.get(), G_FILE_TEST_IS_REGULAR)) return folder;
+  if (!program) return std::nullopt;
+  GCharPtr programFolder(g_path_get_dirname(program.get()));
+  const std::string folder = programFolder.get();
+  const std::string candidates[] = {folder + "/web-extensions", folder + "/../web-extensions",
+                                    folder + "/" TILEWICK_INSTALLED_WEB_EXTENSIONS};
+  for (const std::string& candidate : candidates) {
+    GCharPtr module(g_build_filename(candidate.c_str(), page_call_messages::kModuleFile, nullptr));
+    if (g_file_test(module.get(), G_FILE_TEST_IS_REGULAR)) return candidate;
   }
   return std::nullopt;
 }
