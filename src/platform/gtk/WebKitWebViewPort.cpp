@@ -8,7 +8,7 @@
 #include "platform/gtk/PageMessageRelay.h"
 #include "platform/gtk/UserScripts.h"
 #include "platform/gtk/WebKitDownloadPort.h"
-#include "platform/webprocess/PageCallMessages.h"
+#include "platform/gtk/webprocess/PageCallMessages.h"
 
 #include <enchant.h>
 #include <glib/gstdio.h>

@@ -1,7 +1,7 @@
-#include "platform/webprocess/PageCallReceiver.h"
+#include "platform/gtk/webprocess/PageCallReceiver.h"
 
 #include "platform/gtk/GObjectHandles.h"
-#include "platform/webprocess/PageCallMessages.h"
+#include "platform/gtk/webprocess/PageCallMessages.h"
 
 #include <optional>
 #include <vector>
