@@ -372,6 +372,7 @@ void AppDelegate::showRoomAndServerSheet() {
   AlertResponse response = runModalAlert(ShellDialogs::roomAndServer(config_));
   if (response.button != ShellDialogs::kConnectButton) return;
   if (response.fieldTexts.size() <= ShellDialogs::kServerField) return;
+  if (response.checkBoxTicked) config_.clearFrameMediaAnswers();
   config_.setRoomID(response.fieldTexts[ShellDialogs::kRoomField]);
   config_.setServerURL(response.fieldTexts[ShellDialogs::kServerField]);
   if (windowController_) windowController_->webViewController().loadCampus(config_.buildCampusURL());

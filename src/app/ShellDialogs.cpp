@@ -21,6 +21,10 @@ AlertDescription ShellDialogs::roomAndServer(const AppConfig& config) {
   server.placeholder = config.defaultServerURL();
   alert.textFields = {room, server};
   alert.hint = tr("提示：留空服务器地址将自动恢复默认 Cloudflare 线上园区。");
+  // The member's answers to embedded sites that asked for a device are cleared here.
+  if (!config.frameMediaAnswers().empty()) {
+    alert.checkBoxLabel = tr("忘记嵌入网页的摄像头、麦克风和屏幕授权");
+  }
   alert.buttons = {tr("连接园区"), tr("取消")};
   alert.defaultButton = kConnectButton;
   alert.cancelButton = kCancelButton;

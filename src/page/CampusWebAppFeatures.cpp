@@ -109,8 +109,11 @@ std::optional<std::string> nativeCapabilitiesPageCall(const NativeCapabilities& 
 }
 
 CampusWebAppFeatures::CampusWebAppFeatures(Platform& platform, WebView& webView,
-                                           const CampusOrigins& campus, Hooks hooks)
-    : platform_(platform), webView_(webView), campus_(campus), hooks_(std::move(hooks)) {
+                                           const CampusOrigins& campus,
+                                           const FrameRequesters& requesters,
+                                           const MemberInteractions& interactions, Hooks hooks)
+    : platform_(platform), webView_(webView), campus_(campus), requesters_(requesters),
+      interactions_(interactions), hooks_(std::move(hooks)) {
   DesktopNotificationEvents events;
   events.onActivated = lifetime_.guard([this](std::uint64_t id) { handleNotificationActivated(id); });
   events.onDismissed = lifetime_.guard([this](std::uint64_t id) { handleNotificationDismissed(id); });
@@ -203,16 +206,25 @@ void CampusWebAppFeatures::handleNotificationDismissed(std::uint64_t id) {
   webView_.closeNotification(id);
 }
 
+// Decided on the document that offers the file (the engine names it as the request's
+// referrer): the campus may, another site only right after the member clicked in it, and its
+// dialog says whose file it is.
 void CampusWebAppFeatures::handleDownloadRequested(const std::shared_ptr<Download>& download) {
   TILEWICK_ASSERT_MAIN_THREAD(platform_.scheduler());
-  if (!campus_.contains(download->documentUrl()) || !hooks_.hostWindow() ||
-      !saveDialogGate_.mayOpen()) {
+  const RequestingDocument offerer =
+      requesters_.fromInitiator(download->initiatorUrl(), webView_.documentUrl());
+  const bool clicked = interactions_.clickedIn(offerer, kDownloadClickSeconds);
+  if (decideFramePower(FramePower::Download, offerer.requester, clicked) != PowerAnswer::Grant ||
+      !hooks_.hostWindow() || !saveDialogGate_.mayOpen()) {
     download->cancel();
     return;
   }
   const std::string fileName = suggestedDownloadFileName(download->suggestedFileName());
   SaveDialogDescription dialog;
-  dialog.title = tr(kDownloadDialogTitle);
+  // Translators: {1} is the web page's origin ("https://board.example").
+  dialog.title = isCampus(offerer.requester) ? tr(kDownloadDialogTitle)
+                                             : tr("存储 {1} 提供的文件", {offerer.shownName()});
+  dialog.acceptDelaySeconds = saveDialogGate_.acceptDelaySeconds();
   dialog.acceptLabel = tr("存储");
   dialog.cancelLabel = tr("取消");
   dialog.suggestedName = fileName;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "page/CampusOrigins.h"
+#include "page/FramePowers.h"
+#include "page/MemberInteractions.h"
 #include "page/SaveDialogGate.h"
 #include "platform/Lifetime.h"
 #include "platform/Platform.h"
@@ -31,6 +33,7 @@ class CampusWebAppFeatures {
   };
 
   CampusWebAppFeatures(Platform& platform, WebView& webView, const CampusOrigins& campus,
+                       const FrameRequesters& requesters, const MemberInteractions& interactions,
                        Hooks hooks);
   CampusWebAppFeatures(const CampusWebAppFeatures&) = delete;
   CampusWebAppFeatures& operator=(const CampusWebAppFeatures&) = delete;
@@ -56,6 +59,8 @@ class CampusWebAppFeatures {
   SaveDialogGate& saveDialogGate() { return saveDialogGate_; }
 
   static constexpr const char* kApplicationName = "Tilewick";
+  // A frame of another site may offer a file this long after the member clicked in it.
+  static constexpr double kDownloadClickSeconds = 10;
   static constexpr const char* kApplicationIconName = "app.tilewick.Tilewick";
 
  private:
@@ -73,6 +78,8 @@ class CampusWebAppFeatures {
   Platform& platform_;
   WebView& webView_;
   const CampusOrigins& campus_;
+  const FrameRequesters& requesters_;
+  const MemberInteractions& interactions_;
   Hooks hooks_;
   SaveDialogGate saveDialogGate_{webView_};
   std::vector<std::string> notificationOrigins_;

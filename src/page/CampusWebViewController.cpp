@@ -29,22 +29,7 @@ std::string_view fileNameOf(std::string_view path) {
 
 std::string boolText(bool value) { return value ? "true" : "false"; }
 
-// Schemes whose documents the engine makes itself and keeps inside the page (empty frames,
-// inline and generated content).
-bool isInPageScheme(const std::string& scheme) {
-  return scheme == "about" || scheme == "data" || scheme == "blob";
-}
-
 const char* const kScriptDialogTitle = "Tilewick";
-
-// How a dialog of another site introduces itself: by the origin of the frame that asked, or as
-// an embedded page when that frame has no origin of its own (a sandboxed or data: frame).
-void nameForeignDialog(AlertDescription& alert, const std::string& senderOrigin) {
-  const bool opaque = senderOrigin.empty() || senderOrigin == "null";
-  alert.title = opaque ? tr("嵌入的网页") : senderOrigin;
-  alert.messageText = opaque ? tr("嵌入的网页显示：") : tr("{1} 上的网页显示：", {senderOrigin});
-  alert.applicationIcon = false;
-}
 
 }  // namespace
 
@@ -165,6 +150,8 @@ void CampusWebViewController::loadView() {
   configuration.retryButtonTitle = tr("重试连接");
   configuration.switchButtonTitle = tr("切换服务器 / 房间…");
   webView_ = platform_.createWebView(configuration);
+  navigationPolicy_ = std::make_unique<CampusNavigationPolicy>(
+      campusOrigins_, frameRequesters_, memberInteractions_, *externalLinks_, *webView_);
   createWebAppFeatures();
   webView_->setEvents(makeWebViewEvents());
   webView_->setLoadingStatusText(tr("正在连接云端像素园区…"));
@@ -201,16 +188,22 @@ WebViewEvents CampusWebViewController::makeWebViewEvents() {
       lifetime_.guard([this](const LoadFailure& failure) { handleProvisionalLoadFailed(failure); });
   // The web view that calls this is owned by the page host, so it never outlives it.
   events.decideNavigationPolicy = [this](const NavigationAction& action) {
-    return decideNavigationPolicy(action);
+    return navigationPolicy_->decideNavigation(action);
   };
-  events.onNewWindowRequested = lifetime_.guard(
-      [this](const NavigationAction& action) { handleNewWindowRequest(action); });
-  events.decideMediaPermission = [this](const MediaPermissionRequest& request) {
-    return decideMediaPermission(request);
-  };
+  events.onNewWindowRequested = lifetime_.guard([this](const NavigationAction& action) {
+    navigationPolicy_->handleNewWindowRequest(action);
+  });
+  events.onMediaPermissionRequested =
+      lifetime_.guard([this](const MediaPermissionRequest& request, std::function<void(bool)> answer) {
+        mediaPermissions_.decide(request, std::move(answer));
+      });
   events.onScriptDialog = [this](const ScriptDialogRequest& request) {
-    return runScriptDialog(request);
+    return scriptDialogs_.run(request);
   };
+  events.decidePrint = [this](const PrintRequest& request) { return decidePrint(request); };
+  events.onMemberInteraction = lifetime_.guard([this](const MemberInteraction& interaction) {
+    memberInteractions_.record(interaction, webView_->documentUrl());
+  });
   events.onScriptMessage =
       lifetime_.guard([this](const ScriptMessage& message) { userContentController(message); });
   events.onRetryTapped = lifetime_.guard([this] { handleRetryTapped(); });
@@ -336,8 +329,8 @@ void CampusWebViewController::createWebAppFeatures() {
   hooks.sendPageCall = [this](const std::string& script) { sendPageCall(script); };
   hooks.hostWindow = [this] { return hostWindow_; };
   hooks.showAlert = [this](AlertDescription alert) { alerts_.show(std::move(alert)); };
-  webAppFeatures_ = std::make_unique<CampusWebAppFeatures>(platform_, *webView_, campusOrigins_,
-                                                           std::move(hooks));
+  webAppFeatures_ = std::make_unique<CampusWebAppFeatures>(
+      platform_, *webView_, campusOrigins_, frameRequesters_, memberInteractions_, std::move(hooks));
 }
 
 void CampusWebViewController::repaintPage() {
@@ -389,6 +382,8 @@ void CampusWebViewController::handleLoadFinished() {
 // half-way is no more usable than one that never came.
 void CampusWebViewController::handleProvisionalLoadFailed(const LoadFailure& failure) {
   if (failure.code == kLoadCancelledCode || failure.kind == LoadFailureKind::Cancelled) return;
+  // A navigation the client refused: the document that was there stays as it was.
+  if (navigationPolicy_ && navigationPolicy_->takeRefusal(failure)) return;
   if (failure.kind == LoadFailureKind::BecameDownload) {
     // The address was a file, not a page: the page that was there stays, uncovered.
     if (std::exchange(campusLoadPending_, false)) hideLoadingOverlay();
@@ -424,6 +419,10 @@ void CampusWebViewController::showLoadError(const std::string& reason) {
 // not served the campus: the load counts as failed.
 NavigationPolicy CampusWebViewController::decideMainDocumentResponse(
     const MainDocumentResponse& response) {
+  if (navigationPolicy_->decideTopDocument(response, campusLoadPending_) ==
+      NavigationPolicy::Cancel) {
+    return NavigationPolicy::Cancel;
+  }
   const bool serverError = response.httpStatus >= 500 && response.httpStatus <= 599;
   if (serverError && campusOrigins_.contains(response.url)) return NavigationPolicy::Cancel;
   return NavigationPolicy::Allow;
@@ -460,77 +459,14 @@ bool CampusWebViewController::startFallbackLoad() {
   return true;
 }
 
-// Web navigations stay in the page unless the member follows a link out of the campus; a
-// link the parser cannot read is out of it too. Other schemes never load in the view: they
-// belong to other applications, which only a member's own click may start.
-NavigationPolicy CampusWebViewController::decideNavigationPolicy(const NavigationAction& action) {
-  if (!action.url) return NavigationPolicy::Allow;
-  const std::string& url = *action.url;
-  if (isWebLink(url)) {
-    if (action.type != NavigationType::LinkActivated) return NavigationPolicy::Allow;
-    if (campusOrigins_.contains(url)) return NavigationPolicy::Allow;
-    externalLinks_->openWebAddress(url, action.userGesture);
-    return NavigationPolicy::Cancel;
-  }
-  if (isInPageScheme(linkSchemeOf(url).value_or(""))) return NavigationPolicy::Allow;
-  externalLinks_->openAppLink(url, action.userGesture && !action.redirect);
-  return NavigationPolicy::Cancel;
-}
-
-// No second window ever opens inside the client: its address leaves as a clicked link would.
-void CampusWebViewController::handleNewWindowRequest(const NavigationAction& action) {
-  if (!action.url) return;
-  if (isWebLink(*action.url)) {
-    externalLinks_->openWebAddress(*action.url, action.userGesture);
-    return;
-  }
-  externalLinks_->openAppLink(*action.url, action.userGesture && !action.redirect);
-}
-
-// Camera and microphone go to the campus only; the desktop's own device prompt still applies.
-bool CampusWebViewController::decideMediaPermission(const MediaPermissionRequest& request) {
+// Printing belongs to the campus's top document, on the member's click or key.
+bool CampusWebViewController::decidePrint(const PrintRequest& request) {
   TILEWICK_ASSERT_MAIN_THREAD(platform_.scheduler());
-  return campusOrigins_.contains(request.documentUrl);
-}
-
-// A dialog speaks in the client's name only for the campus's top document (and frames of its
-// origin, which are campus content); any other frame's dialog names that frame's origin, so it
-// cannot ask for a password as the client. A dialog whose asker is unknown is refused without
-// being shown: an alert just returns, confirm answers false, prompt null.
-ScriptDialogAnswer CampusWebViewController::runScriptDialog(const ScriptDialogRequest& request) {
-  TILEWICK_ASSERT_MAIN_THREAD(platform_.scheduler());
-  if (!request.senderOrigin) return ScriptDialogAnswer{};
-  AlertDescription alert;
-  const std::optional<WebOrigin> campus = shownCampusOrigin();
-  if (campus && campus->toString() == *request.senderOrigin) {
-    alert.title = kScriptDialogTitle;
-    alert.messageText = kScriptDialogTitle;
-  } else {
-    nameForeignDialog(alert, *request.senderOrigin);
-  }
-  alert.informativeText = request.message;
-  if (request.kind == ScriptDialogKind::Alert) {
-    alert.buttons = {tr("好")};
-    alert.cancelButton = 0;
-  } else {
-    alert.buttons = {tr("确定"), tr("取消")};
-    alert.cancelButton = 1;
-  }
-  if (request.kind == ScriptDialogKind::Prompt) {
-    AlertTextField field;
-    field.text = request.defaultText;
-    field.width = 320;
-    field.height = 24;
-    alert.textFields.push_back(field);
-  }
-  alert.defaultButton = 0;
-  const AlertResponse response = platform_.dialogs().runAlert(alert);
-  ScriptDialogAnswer answer;
-  answer.confirmed = response.button == std::optional<std::size_t>(0);
-  if (request.kind == ScriptDialogKind::Prompt && answer.confirmed) {
-    answer.text = response.fieldTexts.empty() ? std::string() : response.fieldTexts.front();
-  }
-  return answer;
+  if (!request.asker) return false;
+  const RequestingDocument asker =
+      frameRequesters_.fromOrigin(request.asker->origin, request.asker->topFrame);
+  return decideFramePower(FramePower::Print, asker.requester, request.asker->userActivation) ==
+         PowerAnswer::Grant;
 }
 
 void CampusWebViewController::pushNativePrefs() {
@@ -676,6 +612,7 @@ void CampusWebViewController::saveDataURLImage(const std::string& filename,
   dialog.mimeTypes = {"image/png"};
   dialog.patterns = {"*.png"};
   dialog.canCreateFolders = true;
+  dialog.acceptDelaySeconds = webAppFeatures_->saveDialogGate().acceptDelaySeconds();
   if (!hostWindow_) return;
   // The dialog stays open while further messages are handled; it keeps the bytes meanwhile.
   webAppFeatures_->saveDialogGate().opened();

@@ -4,7 +4,12 @@
 #include "page/AlertQueue.h"
 #include "page/CampusOrigins.h"
 #include "page/CampusWebAppFeatures.h"
+#include "page/CampusNavigationPolicy.h"
 #include "page/ExternalLinkOpener.h"
+#include "page/FramePowers.h"
+#include "page/MediaPermissions.h"
+#include "page/MemberInteractions.h"
+#include "page/PageScriptDialogs.h"
 #include "page/PageVisibility.h"
 #include "platform/Lifetime.h"
 #include "platform/Platform.h"
@@ -123,10 +128,7 @@ class CampusWebViewController {
   // Whether the page may save this server address: not too long, and a web address.
   static bool isAcceptableServerText(const std::string& text);
   void finishSaveImage(const std::string& chosenPath, const std::string& bytes);
-  NavigationPolicy decideNavigationPolicy(const NavigationAction& action);
-  void handleNewWindowRequest(const NavigationAction& action);
-  bool decideMediaPermission(const MediaPermissionRequest& request);
-  ScriptDialogAnswer runScriptDialog(const ScriptDialogRequest& request);
+  bool decidePrint(const PrintRequest& request);
   // The campus origin of the document the view shows now; nothing when it is not the campus.
   std::optional<WebOrigin> shownCampusOrigin() const;
   // Whether a failed load is one the campus depends on: the client's own load, or a navigation
@@ -144,7 +146,13 @@ class CampusWebViewController {
   Platform& platform_;
   AppConfig& config_;
   CampusOrigins campusOrigins_{config_};
+  FrameRequesters frameRequesters_{campusOrigins_};
+  MemberInteractions memberInteractions_{platform_.scheduler(), frameRequesters_};
   std::unique_ptr<ExternalLinkOpener> externalLinks_;
+  std::unique_ptr<CampusNavigationPolicy> navigationPolicy_;
+  MediaPermissions mediaPermissions_{platform_.dialogs(), platform_.scheduler(), config_,
+                                     frameRequesters_};
+  PageScriptDialogs scriptDialogs_{platform_.dialogs(), platform_.scheduler(), frameRequesters_};
   std::unique_ptr<WebView> webView_;
   std::unique_ptr<CampusWebAppFeatures> webAppFeatures_;
   Window* hostWindow_ = nullptr;

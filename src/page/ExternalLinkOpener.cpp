@@ -31,16 +31,28 @@ std::string shownLink(const std::string& url) {
   return shown;
 }
 
+// The campus asks in the client's name and may be allowed for good; any other page is named by
+// its origin and asked every time.
 AlertDescription appLinkQuestion(const std::string& url, const std::string& scheme,
-                                 const LinkSchemeHandler& handler) {
+                                 const LinkSchemeHandler& handler,
+                                 const RequestingDocument& asker) {
   AlertDescription alert;
-  alert.title = "Tilewick";
-  alert.messageText = tr("要在“{1}”中打开此链接吗？", {handler.displayName});
+  if (isCampus(asker.requester)) {
+    alert.title = "Tilewick";
+    alert.messageText = tr("要在“{1}”中打开此链接吗？", {handler.displayName});
+    alert.checkBoxLabel = tr("始终允许用此应用打开 {1}: 链接", {scheme});
+  } else {
+    alert.title = asker.shownName();
+    // Translators: {1} is the web page's origin ("https://board.example"), {2} an application.
+    alert.messageText =
+        tr("{1} 上的网页要在“{2}”中打开此链接，要打开吗？", {asker.shownName(), handler.displayName});
+    alert.applicationIcon = false;
+  }
   alert.informativeText = shownLink(url);
   alert.buttons = {tr("打开"), tr("取消")};
   alert.defaultButton = 1;
   alert.cancelButton = 1;
-  alert.checkBoxLabel = tr("始终允许用此应用打开 {1}: 链接", {scheme});
+  alert.acceptDelaySeconds = ExternalLinkOpener::kQuestionAcceptDelaySeconds;
   return alert;
 }
 
@@ -83,38 +95,49 @@ void ExternalLinkOpener::openWebAddress(const std::string& url, bool userGesture
   desktop_.openInDefaultHandler(url);
 }
 
-void ExternalLinkOpener::openAppLink(const std::string& url, bool userGesture) {
-  if (!userGesture) return;
+void ExternalLinkOpener::openAppLink(const std::string& url, bool userGesture,
+                                     const RequestingDocument& asker) {
+  if (decideFramePower(FramePower::AppLink, asker.requester, userGesture) == PowerAnswer::Refuse) {
+    return;
+  }
   auto scheme = linkSchemeOf(url);
   if (!scheme || isNeverOpened(*scheme)) return;
   auto handler = desktop_.linkSchemeHandler(*scheme);
   if (!handler || opensLocalFiles(*handler)) return;
-  if (mayOpenWithoutAsking(*scheme)) {
+  if (mayOpenWithoutAsking(*scheme, asker)) {
     desktop_.openInDefaultHandler(url);
     return;
   }
   // One question at a time: a page cannot stack questions behind the one the member sees.
   if (questionPending_) return;
   questionPending_ = true;
-  scheduler_.post(lifetime_.guard([this, url, scheme = *scheme, handler = *handler] {
-    askAndOpen(url, scheme, handler);
+  scheduler_.post(lifetime_.guard([this, url, scheme = *scheme, handler = *handler, asker] {
+    askAndOpen(url, scheme, handler, asker);
   }));
 }
 
-bool ExternalLinkOpener::mayOpenWithoutAsking(const std::string& scheme) const {
-  const auto allowed = config_.allowedLinkSchemes();
-  return std::find(allowed.begin(), allowed.end(), scheme) != allowed.end();
+bool ExternalLinkOpener::mayOpenWithoutAsking(const std::string& scheme,
+                                              const RequestingDocument& asker) const {
+  if (!isCampus(asker.requester) || !asker.origin) return false;
+  const std::string origin = asker.origin->toString();
+  const auto allowed = config_.allowedAppLinks();
+  return std::any_of(allowed.begin(), allowed.end(), [&](const AllowedAppLink& link) {
+    return link.scheme == scheme && (link.origin.empty() || link.origin == origin);
+  });
 }
 
 void ExternalLinkOpener::askAndOpen(const std::string& url, const std::string& scheme,
-                                    const LinkSchemeHandler& handler) {
-  const AlertResponse answer = dialogs_.runAlert(appLinkQuestion(url, scheme, handler));
+                                    const LinkSchemeHandler& handler,
+                                    const RequestingDocument& asker) {
+  const AlertResponse answer = dialogs_.runAlert(appLinkQuestion(url, scheme, handler, asker));
   questionPending_ = false;
   if (answer.button != std::optional<std::size_t>(0)) return;
   // The member agreed to this application: if the desktop's choice changed meanwhile, the
   // link does not go to another one.
   if (desktop_.linkSchemeHandler(scheme) != handler) return;
-  if (answer.checkBoxTicked) config_.allowLinkScheme(scheme);
+  if (answer.checkBoxTicked && isCampus(asker.requester) && asker.origin) {
+    config_.allowAppLink(scheme, asker.origin->toString());
+  }
   desktop_.openInDefaultHandler(url);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "page/FramePowers.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/Lifetime.h"
@@ -27,18 +28,22 @@ class ExternalLinkOpener {
   void openWebAddress(const std::string& url, bool userGesture);
   // Opens an address of another scheme in the application registered for it: only for the
   // member's own click, never for schemes that reach local files or the client itself, and
-  // only after the member agreed (once for good when they ticked "always"). The question is
-  // asked from the main loop, after the caller has returned.
-  void openAppLink(const std::string& url, bool userGesture);
+  // only after the member agreed in a question that names the asking page. Only a campus may
+  // be allowed for good ("always", per scheme and campus origin); any other page is asked every
+  // time. The question is asked from the main loop, after the caller has returned.
+  void openAppLink(const std::string& url, bool userGesture, const RequestingDocument& asker);
 
   static constexpr double kScriptedBrowserIntervalSeconds = 1;
   // The longest part of a link the question shows, in characters.
   static constexpr std::size_t kShownLinkLength = 300;
+  // How long the question takes no "open": a double click or a key meant for the page cannot
+  // answer it.
+  static constexpr double kQuestionAcceptDelaySeconds = 1;
 
  private:
-  bool mayOpenWithoutAsking(const std::string& scheme) const;
+  bool mayOpenWithoutAsking(const std::string& scheme, const RequestingDocument& asker) const;
   void askAndOpen(const std::string& url, const std::string& scheme,
-                  const LinkSchemeHandler& handler);
+                  const LinkSchemeHandler& handler, const RequestingDocument& asker);
 
   Desktop& desktop_;
   Dialogs& dialogs_;

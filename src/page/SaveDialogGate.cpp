@@ -4,15 +4,22 @@ namespace tilewick {
 
 bool SaveDialogGate::mayOpen() const {
   if (open_) return false;
-  return !inputCountAtDismissal_ || webView_.memberInputCount() != *inputCountAtDismissal_;
+  return !clickCountAtDismissal_ || webView_.memberClickCount() != *clickCountAtDismissal_;
+}
+
+double SaveDialogGate::acceptDelaySeconds() const {
+  const std::optional<double> sinceClick = webView_.secondsSinceMemberClick();
+  const bool followsClick =
+      sinceClick && *sinceClick <= kClickFollowSeconds && !webView_.typedSinceMemberClick();
+  return followsClick ? 0 : kUnaskedAcceptDelaySeconds;
 }
 
 void SaveDialogGate::closed(bool placeChosen) {
   open_ = false;
   if (placeChosen) {
-    inputCountAtDismissal_.reset();
+    clickCountAtDismissal_.reset();
   } else {
-    inputCountAtDismissal_ = webView_.memberInputCount();
+    clickCountAtDismissal_ = webView_.memberClickCount();
   }
 }
 

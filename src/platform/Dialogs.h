@@ -42,6 +42,10 @@ struct AlertDescription {
   // The button that Escape or closing the window chooses; without one such a dismissal
   // chooses no button.
   std::optional<std::size_t> cancelButton;
+  // For this long after the alert appears only the cancel button answers (neither a click on
+  // another button nor Return), so a click or key meant for the page cannot answer a question
+  // that pops up under it.
+  double acceptDelaySeconds = 0;
 };
 
 struct AlertResponse {
@@ -64,6 +68,8 @@ struct SaveDialogDescription {
   std::vector<std::string> mimeTypes;
   std::vector<std::string> patterns;
   bool canCreateFolders = true;
+  // For this long after the dialog appears it saves nothing (neither its button nor Return).
+  double acceptDelaySeconds = 0;
 };
 
 // Dialogs of the client's own, shown over its main window.

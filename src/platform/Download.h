@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tilewick {
@@ -20,6 +21,8 @@ class Download {
   virtual std::string suggestedFileName() const = 0;
   // The address of the top frame's document when the download began.
   virtual std::string documentUrl() const = 0;
+  // The referrer the engine sent with the file's request: the document that offered it.
+  virtual std::optional<std::string> initiatorUrl() const = 0;
   // Writes the file to `path`; `done` runs once on the main thread when the file is complete
   // or the download failed.
   virtual void start(const std::string& path, std::function<void(const DownloadOutcome&)> done) = 0;

@@ -98,6 +98,8 @@ struct LoadFailure {
 struct MainDocumentResponse {
   std::string url;
   int httpStatus = 0;
+  // The referrer the engine sent with the request that got this answer (see NavigationAction).
+  std::optional<std::string> initiatorUrl = std::nullopt;
 };
 
 enum class NavigationType { LinkActivated, FormSubmitted, BackForward, Reload, Other };
@@ -108,6 +110,10 @@ struct NavigationAction {
   // The member's own click or key started it (not a script on its own, not a redirect).
   bool userGesture = false;
   bool redirect = false;
+  // The address the engine sends as the request's referrer: that of the document that started
+  // the navigation (its origin only, across sites). Absent when that document sends none, for
+  // the client's own loads and for addresses of other schemes.
+  std::optional<std::string> initiatorUrl = std::nullopt;
 };
 
 enum class NavigationPolicy { Allow, Cancel };
@@ -122,8 +128,38 @@ struct ScriptMessage {
   std::string senderUrl = {};
 };
 
+// A document that announced, through the client's own script world, that it asks for a dialog,
+// a device or printing. The page can neither forge nor change what the announcement says.
+struct AskingDocument {
+  // "https://host[:port]", "null" for an opaque document.
+  std::string origin;
+  bool topFrame = false;
+  // Tells one document from another, also two of the same address one after the other.
+  std::string documentId;
+  // The document had the member's transient activation (a click or key just before).
+  bool userActivation = false;
+};
+
 struct MediaPermissionRequest {
-  std::string documentUrl;
+  // Who asked; absent when no document announced the request.
+  std::optional<AskingDocument> asker = std::nullopt;
+  bool microphone = false;
+  bool camera = false;
+  bool screen = false;
+};
+
+// The member's click or first key in a document, as that document's client-world script saw it
+// (trusted events only).
+struct MemberInteraction {
+  // "https://host[:port]", "null" for an opaque document.
+  std::string origin;
+  bool topFrame = false;
+  // A click; otherwise the document's first key press.
+  bool click = false;
+};
+
+struct PrintRequest {
+  std::optional<AskingDocument> asker = std::nullopt;
 };
 
 struct NotificationPermissionRequest {
@@ -151,9 +187,9 @@ struct ScriptDialogRequest {
   ScriptDialogKind kind = ScriptDialogKind::Alert;
   std::string message;
   std::string defaultText;
-  // The origin ("https://host[:port]", "null" for an opaque one) of the document that asked,
-  // when the client's own script in that document said so just before; absent otherwise.
-  std::optional<std::string> senderOrigin = std::nullopt;
+  // The document that asked, when the client's own script in that document said so just
+  // before; absent otherwise.
+  std::optional<AskingDocument> sender = std::nullopt;
 };
 
 // Answer to a script dialog: confirmed tells which button was chosen; text is the prompt's
@@ -169,7 +205,13 @@ struct WebViewEvents {
   std::function<NavigationPolicy(const NavigationAction&)> decideNavigationPolicy;
   // The page asked for a new window (a link with a new-window target, window.open).
   std::function<void(const NavigationAction&)> onNewWindowRequested;
-  std::function<bool(const MediaPermissionRequest&)> decideMediaPermission;
+  // Camera, microphone or screen: `answer` (true grants) may be called later, on the main
+  // thread; a request never answered is refused.
+  std::function<void(const MediaPermissionRequest&, std::function<void(bool)> answer)>
+      onMediaPermissionRequested;
+  // window.print(): true shows the print dialog.
+  std::function<bool(const PrintRequest&)> decidePrint;
+  std::function<void(const MemberInteraction&)> onMemberInteraction;
   std::function<ScriptDialogAnswer(const ScriptDialogRequest&)> onScriptDialog;
   std::function<void(const ScriptMessage&)> onScriptMessage;
   // The member put the focus into a text field or another editable part of the page; at most
@@ -225,8 +267,12 @@ class WebView {
   // Starts a move of the window that shows this view, driven by the primary-button press on
   // the view that is still held; false, and nothing happens, without such a press.
   virtual bool beginWindowDragFromPress() = 0;
-  // How many key and mouse-button presses the member has made on the view so far; grows only.
-  virtual std::uint64_t memberInputCount() const = 0;
+  // How many mouse-button presses the member has made on the view so far; grows only.
+  virtual std::uint64_t memberClickCount() const = 0;
+  // Seconds since the member's last mouse-button press on the view; nothing before the first.
+  virtual std::optional<double> secondsSinceMemberClick() const = 0;
+  // Whether the member pressed a key in the view since their last mouse-button press there.
+  virtual bool typedSinceMemberClick() const = 0;
 
   virtual void setLoadingOverlayVisible(bool visible) = 0;
   virtual void setLoadingOverlayOpacity(double opacity) = 0;

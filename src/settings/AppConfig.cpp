@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <sstream>
 #include <vector>
 
 namespace tilewick {
@@ -36,10 +38,45 @@ std::string formatNumber(double value) {
   return std::string(buffer.data(), result.ptr);
 }
 
-std::string joinSchemes(const std::vector<std::string>& schemes) {
-  std::string text;
-  for (const std::string& scheme : schemes) text += scheme + ';';
-  return text;
+// "http://host" or "https://host:port", lower case, nothing after the authority.
+bool isOriginText(const std::string& text) {
+  const std::size_t start = text.rfind("https://", 0) == 0 ? 8 : text.rfind("http://", 0) == 0 ? 7 : 0;
+  if (start == 0 || text.size() == start) return false;
+  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':' ||
+           c == '[' || c == ']';
+  });
+}
+
+const char* mediaDeviceName(MediaDevice device) {
+  switch (device) {
+    case MediaDevice::Microphone: return "microphone";
+    case MediaDevice::Camera: return "camera";
+    case MediaDevice::Screen: return "screen";
+  }
+  return "";
+}
+
+std::optional<MediaDevice> mediaDeviceNamed(const std::string& name) {
+  for (MediaDevice device : {MediaDevice::Microphone, MediaDevice::Camera, MediaDevice::Screen}) {
+    if (name == mediaDeviceName(device)) return device;
+  }
+  return std::nullopt;
+}
+
+// The words of each non-empty item of a ";"-separated list.
+std::vector<std::vector<std::string>> splitWordLists(const std::string& text) {
+  std::vector<std::vector<std::string>> items;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(';', start), text.size());
+    std::istringstream words(std::string(text, start, end - start));
+    start = end + 1;
+    std::vector<std::string> item{std::istream_iterator<std::string>(words),
+                                  std::istream_iterator<std::string>()};
+    if (!item.empty()) items.push_back(std::move(item));
+  }
+  return items;
 }
 
 double clampOpacity(double value) {
@@ -168,31 +205,69 @@ void AppConfig::setActivityMonitorEnabled(bool value) {
   writeBoolean(activityMonitorEnabledKey, value);
 }
 
-std::vector<std::string> AppConfig::allowedLinkSchemes() const {
-  auto stored = store_.read(allowedLinkSchemesKey);
+std::vector<std::vector<std::string>> AppConfig::readWordLists(const char* key) const {
+  auto stored = store_.read(key);
   if (!stored) return {};
-  std::vector<std::string> schemes;
-  std::size_t start = 0;
-  while (start <= stored->size()) {
-    std::size_t end = std::min(stored->find(';', start), stored->size());
-    const std::string item = asciiLowercase(
-        trimWhitespaceAndNewlines(std::string_view(*stored).substr(start, end - start)));
-    start = end + 1;
-    if (item.empty()) continue;
-    // One item that is no scheme means the text was not written as such a list.
-    if (!isUrlSchemeName(item)) return {};
-    if (std::find(schemes.begin(), schemes.end(), item) == schemes.end()) schemes.push_back(item);
-  }
-  return schemes;
+  return splitWordLists(*stored);
 }
 
-void AppConfig::allowLinkScheme(const std::string& scheme) {
-  const std::string name = asciiLowercase(scheme);
-  if (!isUrlSchemeName(name)) return;
-  std::vector<std::string> schemes = allowedLinkSchemes();
-  if (std::find(schemes.begin(), schemes.end(), name) != schemes.end()) return;
-  schemes.push_back(name);
-  storeWrite(allowedLinkSchemesKey, joinSchemes(schemes));
+std::vector<AllowedAppLink> AppConfig::allowedAppLinks() const {
+  std::vector<AllowedAppLink> links;
+  for (const std::vector<std::string>& words : readWordLists(allowedLinkSchemesKey)) {
+    const std::string scheme = asciiLowercase(words.front());
+    const std::string origin = words.size() > 1 ? words[1] : std::string();
+    // One item that is not a scheme and an origin means the text was not written as such a list.
+    if (words.size() > 2 || !isUrlSchemeName(scheme) || (!origin.empty() && !isOriginText(origin))) {
+      return {};
+    }
+    const AllowedAppLink link{scheme, origin};
+    if (std::find(links.begin(), links.end(), link) == links.end()) links.push_back(link);
+  }
+  return links;
+}
+
+void AppConfig::allowAppLink(const std::string& scheme, const std::string& origin) {
+  const AllowedAppLink link{asciiLowercase(scheme), origin};
+  if (!isUrlSchemeName(link.scheme) || !isOriginText(origin)) return;
+  std::vector<AllowedAppLink> links = allowedAppLinks();
+  if (std::find(links.begin(), links.end(), link) != links.end()) return;
+  links.push_back(link);
+  std::string text;
+  for (const AllowedAppLink& item : links) {
+    text += item.origin.empty() ? item.scheme : item.scheme + " " + item.origin;
+    text += ';';
+  }
+  storeWrite(allowedLinkSchemesKey, text);
+}
+
+std::vector<MediaAnswer> AppConfig::frameMediaAnswers() const {
+  std::vector<MediaAnswer> answers;
+  for (const std::vector<std::string>& words : readWordLists(frameMediaAnswersKey)) {
+    std::optional<MediaDevice> device = words.size() == 3 ? mediaDeviceNamed(words[1]) : std::nullopt;
+    const bool allowed = words.size() == 3 && words[2] == "allow";
+    const bool denied = words.size() == 3 && words[2] == "deny";
+    if (!device || !isOriginText(words[0]) || (!allowed && !denied)) return {};
+    answers.push_back(MediaAnswer{words[0], *device, allowed});
+  }
+  return answers;
+}
+
+void AppConfig::rememberFrameMediaAnswer(const MediaAnswer& answer) {
+  if (!isOriginText(answer.origin)) return;
+  std::vector<MediaAnswer> answers = frameMediaAnswers();
+  std::erase_if(answers, [&answer](const MediaAnswer& known) {
+    return known.origin == answer.origin && known.device == answer.device;
+  });
+  answers.push_back(answer);
+  std::string text;
+  for (const MediaAnswer& item : answers) {
+    text += item.origin + " " + mediaDeviceName(item.device) + (item.allowed ? " allow;" : " deny;");
+  }
+  storeWrite(frameMediaAnswersKey, text);
+}
+
+void AppConfig::clearFrameMediaAnswers() {
+  if (store_.read(frameMediaAnswersKey)) storeRemove(frameMediaAnswersKey);
 }
 
 std::string AppConfig::sanitizeRoom(const std::string& text) {

@@ -13,6 +13,24 @@
 
 namespace tilewick {
 
+struct AllowedAppLink {
+  // Lower case.
+  std::string scheme;
+  // "https://host[:port]"; empty for every campus origin.
+  std::string origin;
+  bool operator==(const AllowedAppLink&) const = default;
+};
+
+// The devices a page may ask for.
+enum class MediaDevice { Microphone, Camera, Screen };
+
+struct MediaAnswer {
+  std::string origin;
+  MediaDevice device = MediaDevice::Microphone;
+  bool allowed = false;
+  bool operator==(const MediaAnswer&) const = default;
+};
+
 // The client's persistent settings, the room filter and the campus address. Nothing is
 // cached: every read goes to the store and every write goes to it at once, so what one part
 // of the client writes is what the next read anywhere sees.
@@ -54,11 +72,19 @@ class AppConfig {
   bool activityMonitorEnabled() const;
   void setActivityMonitorEnabled(bool value);
 
-  // Link schemes (lower case) whose links the member let open in their application without
-  // asking again. A stored value that is not such a list reads as none.
-  std::vector<std::string> allowedLinkSchemes() const;
-  // Adds one scheme (any case) to the list; a text that is no scheme name changes nothing.
-  void allowLinkScheme(const std::string& scheme);
+  // Links of other applications' schemes that the member let a campus open without asking
+  // again. A stored value that is not such a list reads as none.
+  std::vector<AllowedAppLink> allowedAppLinks() const;
+  // Adds one scheme (any case) for one campus origin to the list; a text that is no scheme name
+  // or no web origin changes nothing.
+  void allowAppLink(const std::string& scheme, const std::string& origin);
+
+  // The member's answers to frames of other sites that asked for a device. A stored value that
+  // is not such a list reads as none.
+  std::vector<MediaAnswer> frameMediaAnswers() const;
+  // Keeps one answer, replacing an earlier one for the same origin and device.
+  void rememberFrameMediaAnswer(const MediaAnswer& answer);
+  void clearFrameMediaAnswers();
 
   static std::string sanitizeRoom(const std::string& text);
   Url buildCampusURL(const std::optional<std::string>& room = std::nullopt,
@@ -75,8 +101,13 @@ class AppConfig {
   static constexpr const char* startupModeKey = "Tilewick.StartupMode";
   static constexpr const char* miniOpacityKey = "Tilewick.MiniOpacity";
   static constexpr const char* activityMonitorEnabledKey = "Tilewick.ActivityMonitorEnabled";
-  // Text: the schemes separated by ";" ("zoommtg;mailto;").
+  // Text: items separated by ";", each a scheme and the campus origin it was allowed on
+  // ("zoommtg https://campus.example;"); a bare scheme, as kept before origins were recorded,
+  // holds for every campus origin.
   static constexpr const char* allowedLinkSchemesKey = "Tilewick.AllowedLinkSchemes";
+  // Text: items separated by ";", each an origin, a device and the answer
+  // ("https://board.example microphone allow;").
+  static constexpr const char* frameMediaAnswersKey = "Tilewick.FrameMediaAnswers";
   // The version reported when the build names none.
   static constexpr const char* kFallbackAppVersion = "8.5.0";
   // A server address longer than this is no address anyone typed; it reads as the default.
@@ -92,6 +123,7 @@ class AppConfig {
 
  private:
   bool readBoolean(const char* key, bool whenAbsent) const;
+  std::vector<std::vector<std::string>> readWordLists(const char* key) const;
   void writeBoolean(const char* key, bool value);
   std::optional<Rect> readFrame(const char* key, double minimumWidth, double minimumHeight) const;
 

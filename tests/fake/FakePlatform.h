@@ -194,7 +194,15 @@ class FakeWebView : public WebView {
     ++windowDrags;
     return true;
   }
-  std::uint64_t memberInputCount() const override { return memberInputs; }
+  std::uint64_t memberClickCount() const override { return memberClicks; }
+  std::optional<double> secondsSinceMemberClick() const override { return sinceMemberClick; }
+  bool typedSinceMemberClick() const override { return typedSinceClick; }
+  // The member clicks on the view now.
+  void click() {
+    ++memberClicks;
+    sinceMemberClick = 0;
+    typedSinceClick = false;
+  }
   void setLoadingOverlayVisible(bool visible) override { loadingOverlayVisible = visible; }
   void setLoadingOverlayOpacity(double opacity) override { loadingOverlayOpacity = opacity; }
   void fadeOutLoadingOverlay(double seconds, std::function<void()> done) override {
@@ -272,8 +280,11 @@ class FakeWebView : public WebView {
   // Whether the user holds the primary button pressed on the view, so that a drag can start.
   bool primaryButtonHeld = false;
   int windowDrags = 0;
-  // Key and mouse-button presses of the member on the view so far.
-  std::uint64_t memberInputs = 0;
+  // Mouse-button presses of the member on the view so far, how long ago the last was, and
+  // whether a key was pressed since.
+  std::uint64_t memberClicks = 0;
+  std::optional<double> sinceMemberClick;
+  bool typedSinceClick = false;
   bool loadingOverlayVisible = true;
   double loadingOverlayOpacity = 1.0;
   double fadeSeconds = 0;
@@ -298,10 +309,13 @@ class FakeWebView : public WebView {
 // A download as the engine hands it over; the test ends it as the engine would.
 class FakeDownload : public Download {
  public:
-  FakeDownload(std::string suggested, std::string document)
-      : suggested(std::move(suggested)), document(std::move(document)) {}
+  FakeDownload(std::string suggested, std::string document,
+               std::optional<std::string> initiator = std::nullopt)
+      : suggested(std::move(suggested)), document(std::move(document)),
+        initiator(initiator ? std::move(initiator) : std::optional<std::string>(this->document)) {}
   std::string suggestedFileName() const override { return suggested; }
   std::string documentUrl() const override { return document; }
+  std::optional<std::string> initiatorUrl() const override { return initiator; }
   void start(const std::string& path, std::function<void(const DownloadOutcome&)> done) override {
     destination = path;
     pendingDone = std::move(done);
@@ -313,6 +327,8 @@ class FakeDownload : public Download {
 
   std::string suggested;
   std::string document;
+  // The referrer of the file's request; the top document unless a test says otherwise.
+  std::optional<std::string> initiator;
   std::optional<std::string> destination;
   std::function<void(const DownloadOutcome&)> pendingDone;
   bool cancelled = false;

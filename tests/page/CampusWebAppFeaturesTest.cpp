@@ -102,7 +102,9 @@ TEST(WebAppSpellCheckingTest, TheUsersLanguagesFirstThenEnglish) {
     view.dictionaries = c.dictionaries;
     AppConfig config{platform.settings, {kDefault, kFallback}};
     const CampusOrigins campus{config};
-    CampusWebAppFeatures features{platform, view, campus, {}};
+    const FrameRequesters requesters{campus};
+    const MemberInteractions interactions{platform.schedulerFake, requesters};
+    CampusWebAppFeatures features{platform, view, campus, requesters, interactions, {}};
     EXPECT_EQ(features.spellCheckingLanguages(), c.checked);
     EXPECT_EQ(features.spellChecking(), !c.checked.empty());
     EXPECT_TRUE(view.spellCheckingRequests.empty()) << "no dictionary loaded to find out";

@@ -233,10 +233,13 @@ TEST_F(CampusWebViewControllerTest, LinksStayInsideOnlyWithinACampusOrigin) {
 // only for the member's own click and after asking.
 TEST_F(CampusWebViewControllerTest, NewWindowsLeaveTheClient) {
   platform.desktopFake.schemeHandlers["mailto"] = {"mail.desktop", "Mail", {}};
+  const std::string campusDocument = std::string(kDefault) + "/?room=main";
   auto newWindow = [&](std::optional<std::string> url, bool userGesture, bool redirect = false) {
-    NavigationAction action{std::move(url), NavigationType::Other, userGesture, redirect};
+    NavigationAction action{std::move(url), NavigationType::Other, userGesture, redirect,
+                            campusDocument};
     view->events.onNewWindowRequested(action);
   };
+  view->events.onMemberInteraction(MemberInteraction{kDefault, true, true});
   newWindow("https://elsewhere.example/new", false);
   newWindow("https://elsewhere.example/burst", false);
   newWindow(std::string(kDefault) + "/?room=main", true);

@@ -38,6 +38,12 @@ class ExternalLinkOpenerTest : public ::testing::Test {
   FakeScheduler scheduler;
   FakeSettingsStore store;
   AppConfig config{store, {"https://campus.example.test", "https://fallback.example.dev"}};
+  CampusOrigins campusOrigins{config};
+  FrameRequesters requesters{campusOrigins};
+  const RequestingDocument campus = requesters.fromOrigin("https://campus.example.test", true);
+  const RequestingDocument fallbackCampus =
+      requesters.fromOrigin("https://fallback.example.dev", true);
+  const RequestingDocument board = requesters.fromOrigin("https://board.example", false);
   std::unique_ptr<ExternalLinkOpener> opener =
       std::make_unique<ExternalLinkOpener>(desktop, dialogs, scheduler, config);
 };
@@ -59,26 +65,26 @@ TEST_F(ExternalLinkOpenerTest, LinksThatNeverLeaveEvenWithAHandlerAndPermission)
   desktop.schemeHandlers["sftp"] = kFileManager;
   desktop.schemeHandlers["trash"] = {"opener.desktop", "Opener", {"X-Scheme-Handler/File"}};
   store.write(AppConfig::allowedLinkSchemesKey, "file;javascript;tilewick;http;smb;trash;steam;");
-  for (const char* link : links) opener->openAppLink(link, true);
+  for (const char* link : links) opener->openAppLink(link, true, campus);
   settle();
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_TRUE(desktop.openedUrls.empty());
 }
 
 TEST_F(ExternalLinkOpenerTest, OnlyTheMembersOwnClickLeaves) {
-  config.allowLinkScheme("mailto");
-  opener->openAppLink("zoommtg://zoom.us/join?confno=1", false);
-  opener->openAppLink("mailto:team@example.test", false);
+  config.allowAppLink("mailto", "https://campus.example.test");
+  opener->openAppLink("zoommtg://zoom.us/join?confno=1", false, campus);
+  opener->openAppLink("mailto:team@example.test", false, campus);
   settle();
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_TRUE(desktop.openedUrls.empty());
-  opener->openAppLink("mailto:team@example.test", true);
+  opener->openAppLink("mailto:team@example.test", true, campus);
   EXPECT_EQ(desktop.openedUrls, Texts{"mailto:team@example.test"}) << "allowed for good";
 }
 
 TEST_F(ExternalLinkOpenerTest, AsksOnceAndRemembersWhenTicked) {
   const std::string link = "ZoomMtg://zoom.us/join?confno=123&pwd=a|b";
-  opener->openAppLink(link, true);
+  opener->openAppLink(link, true, campus);
   EXPECT_TRUE(dialogs.shown.empty()) << "asked after the navigation was answered";
   dialogs.answers.push_back(answer(0, true));
   settle();
@@ -92,14 +98,16 @@ TEST_F(ExternalLinkOpenerTest, AsksOnceAndRemembersWhenTicked) {
   EXPECT_EQ(question.cancelButton, std::optional<std::size_t>(1));
   EXPECT_EQ(question.checkBoxLabel, "始终允许用此应用打开 zoommtg: 链接");
   EXPECT_EQ(desktop.openedUrls, Texts{link});
-  EXPECT_EQ(config.allowedLinkSchemes(), Texts{"zoommtg"});
+  const std::vector<AllowedAppLink> remembered{{"zoommtg", "https://campus.example.test"}};
+  EXPECT_EQ(config.allowedAppLinks(), remembered);
+  EXPECT_EQ(question.acceptDelaySeconds, ExternalLinkOpener::kQuestionAcceptDelaySeconds);
 
-  opener->openAppLink("zoommtg://zoom.us/join?confno=456", true);
+  opener->openAppLink("zoommtg://zoom.us/join?confno=456", true, campus);
   settle();
   EXPECT_EQ(dialogs.shown.size(), 1u) << "not asked again";
   EXPECT_EQ(desktop.openedUrls.back(), "zoommtg://zoom.us/join?confno=456");
 
-  opener->openAppLink("mailto:team@example.test", true);
+  opener->openAppLink("mailto:team@example.test", true, campus);
   settle();
   EXPECT_EQ(dialogs.shown.size(), 2u) << "another scheme is asked about";
 }
@@ -118,24 +126,24 @@ TEST_F(ExternalLinkOpenerTest, AnswersOtherThanOpenForGood) {
     desktop.openedUrls.clear();
     dialogs.shown.clear();
     dialogs.answers.push_back(c.response);
-    opener->openAppLink("mailto:team@example.test", true);
+    opener->openAppLink("mailto:team@example.test", true, campus);
     settle();
     EXPECT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(desktop.openedUrls.size(), c.opened ? 1u : 0u);
-    EXPECT_TRUE(config.allowedLinkSchemes().empty()) << "nothing remembered";
+    EXPECT_TRUE(config.allowedAppLinks().empty()) << "nothing remembered";
   }
 }
 
 TEST_F(ExternalLinkOpenerTest, OneQuestionAtATime) {
-  opener->openAppLink("zoommtg://zoom.us/join?confno=1", true);
-  opener->openAppLink("mailto:a@example.test", true);
-  dialogs.whileRunning = [&] { opener->openAppLink("zoommtg://zoom.us/join?confno=2", true); };
+  opener->openAppLink("zoommtg://zoom.us/join?confno=1", true, campus);
+  opener->openAppLink("mailto:a@example.test", true, campus);
+  dialogs.whileRunning = [&] { opener->openAppLink("zoommtg://zoom.us/join?confno=2", true, campus); };
   dialogs.answers.push_back(answer(0));
   settle();
   EXPECT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(desktop.openedUrls, Texts{"zoommtg://zoom.us/join?confno=1"});
   dialogs.whileRunning = nullptr;
-  opener->openAppLink("mailto:a@example.test", true);
+  opener->openAppLink("mailto:a@example.test", true, campus);
   settle();
   EXPECT_EQ(dialogs.shown.size(), 2u) << "the next click asks again";
 }
@@ -143,16 +151,16 @@ TEST_F(ExternalLinkOpenerTest, OneQuestionAtATime) {
 TEST_F(ExternalLinkOpenerTest, NotOpenedWhenTheHandlerChangedDuringTheQuestion) {
   dialogs.whileRunning = [&] { desktop.schemeHandlers["zoommtg"] = kFileManager; };
   dialogs.answers.push_back(answer(0, true));
-  opener->openAppLink("zoommtg://zoom.us/join?confno=1", true);
+  opener->openAppLink("zoommtg://zoom.us/join?confno=1", true, campus);
   settle();
   EXPECT_TRUE(desktop.openedUrls.empty());
-  EXPECT_TRUE(config.allowedLinkSchemes().empty());
+  EXPECT_TRUE(config.allowedAppLinks().empty());
 }
 
 TEST_F(ExternalLinkOpenerTest, ALongLinkIsCutInTheQuestion) {
   const std::string link = "mailto:a@example.test?body=" + std::string(5000, 'x');
   dialogs.answers.push_back(answer(0));
-  opener->openAppLink(link, true);
+  opener->openAppLink(link, true, campus);
   settle();
   ASSERT_EQ(dialogs.shown.size(), 1u);
   const std::string& shown = dialogs.shown[0].informativeText;
@@ -161,7 +169,7 @@ TEST_F(ExternalLinkOpenerTest, ALongLinkIsCutInTheQuestion) {
 }
 
 TEST_F(ExternalLinkOpenerTest, AQuestionDueAfterTheOpenerWentAwayIsNotAsked) {
-  opener->openAppLink("zoommtg://zoom.us/join?confno=1", true);
+  opener->openAppLink("zoommtg://zoom.us/join?confno=1", true, campus);
   opener.reset();
   settle();
   EXPECT_TRUE(dialogs.shown.empty());
@@ -193,6 +201,40 @@ TEST_F(ExternalLinkOpenerTest, OnlyWebAddressesGoToTheBrowser) {
   opener->openWebAddress("https://a.example/?a|b%zz", true);
   EXPECT_EQ(desktop.openedUrls, Texts{"https://a.example/?a|b%zz"})
       << "an address the parser cannot read still goes to the browser";
+}
+
+// A page that is not the campus is named, asked every time and never allowed for good; what
+// the member allowed a campus is allowed to that campus origin only (a bare scheme, kept from
+// before origins were recorded, to every campus origin).
+TEST_F(ExternalLinkOpenerTest, AFrameOfAnotherSiteIsNamedAndNeverAllowedForGood) {
+  dialogs.answers = {answer(0, true), answer(0, true)};
+  opener->openAppLink("zoommtg://zoom.us/join?confno=1", true, board);
+  settle();
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  const AlertDescription& question = dialogs.shown[0];
+  EXPECT_EQ(question.title, "https://board.example");
+  EXPECT_EQ(question.messageText, "https://board.example 上的网页要在“Zoom”中打开此链接，要打开吗？");
+  EXPECT_EQ(question.checkBoxLabel, "") << "no \"always\" for it";
+  EXPECT_GT(question.acceptDelaySeconds, 0);
+  EXPECT_EQ(desktop.openedUrls.size(), 1u);
+  EXPECT_TRUE(config.allowedAppLinks().empty());
+
+  config.allowAppLink("zoommtg", "https://campus.example.test");
+  opener->openAppLink("zoommtg://zoom.us/join?confno=2", true, board);
+  opener->openAppLink("zoommtg://zoom.us/join?confno=3", true, campus);
+  settle();
+  EXPECT_EQ(dialogs.shown.size(), 2u) << "the frame is asked again, the campus is not";
+  opener->openAppLink("zoommtg://zoom.us/join?confno=4", true, fallbackCampus);
+  settle();
+  EXPECT_EQ(dialogs.shown.size(), 3u) << "allowed for one campus origin only";
+
+  dialogs.shown.clear();
+  store.write(AppConfig::allowedLinkSchemesKey, "zoommtg;");
+  opener->openAppLink("zoommtg://zoom.us/join?confno=5", true, fallbackCampus);
+  opener->openAppLink("zoommtg://zoom.us/join?confno=6", true, RequestingDocument{});
+  settle();
+  EXPECT_TRUE(dialogs.shown.empty()) << "a bare scheme holds for the campus; nobody asks for nobody";
+  EXPECT_EQ(desktop.openedUrls.back(), "zoommtg://zoom.us/join?confno=5");
 }
 
 }  // namespace

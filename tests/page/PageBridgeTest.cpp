@@ -19,6 +19,11 @@ constexpr const char* kCampusDocument = "http://127.0.0.1:8123/?room=main";
 constexpr const char* kCampusOrigin = "http://127.0.0.1:8123";
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// A document's announcement of its dialog, as the client's own script in it makes it.
+std::optional<AskingDocument> asking(const std::string& origin, bool topFrame = true) {
+  return AskingDocument{origin, topFrame, "document of " + origin, false};
+}
+
 // The page host in a window, its callbacks recorded in one log.
 class PageBridgeTest : public ::testing::Test {
  protected:
@@ -361,7 +366,7 @@ TEST_F(PageBridgeTest, SaveImageSuggestsAPngNameAndWritesTheDecodedBytes) {
     ASSERT_FALSE(platform.dialogsFake.saveDialogs.empty());
     EXPECT_EQ(platform.dialogsFake.saveDialogs.back().suggestedName, c.suggested) << c.filename;
     platform.dialogsFake.answerSave(std::nullopt);
-    ++view->memberInputs;  // the member clicks again
+    view->click();  // the member clicks again
   }
   const SaveDialogDescription& dialog = platform.dialogsFake.saveDialogs.back();
   EXPECT_EQ(dialog.mimeTypes, std::vector<std::string>{"image/png"});
@@ -468,8 +473,9 @@ TEST_F(PageBridgeTest, OneSaveDialogAtATime) {
 }
 
 // A page that asks again each time the member dismisses the dialog gets none until the member
-// has pressed a key or a mouse button in the page again; downloads and images share the rule.
-TEST_F(PageBridgeTest, ADismissedSaveDialogStaysClosedUntilTheMembersNextPress) {
+// has clicked in the page again (a key typed into the page does not count); downloads and
+// images share the rule.
+TEST_F(PageBridgeTest, ADismissedSaveDialogStaysClosedUntilTheMembersNextClick) {
   auto& dialogs = platform.dialogsFake;
   const auto saveImage = [&] {
     post({{"type", "saveImage"}, {"filename", "shot"}, {"dataUrl", "data:image/png;base64,iVBORw=="}});
@@ -485,8 +491,11 @@ TEST_F(PageBridgeTest, ADismissedSaveDialogStaysClosedUntilTheMembersNextPress) 
   auto refused = offerDownload();
   EXPECT_EQ(dialogs.saveDialogs.size(), 1u) << "neither kind opens it again";
   EXPECT_TRUE(refused->cancelled);
+  view->typedSinceClick = true;
+  saveImage();
+  EXPECT_EQ(dialogs.saveDialogs.size(), 1u) << "typing is no click";
 
-  ++view->memberInputs;
+  view->click();
   auto offered = offerDownload();
   ASSERT_EQ(dialogs.saveDialogs.size(), 2u);
   saveImage();
@@ -494,9 +503,9 @@ TEST_F(PageBridgeTest, ADismissedSaveDialogStaysClosedUntilTheMembersNextPress) 
   dialogs.answerSave(std::nullopt);
   EXPECT_TRUE(offered->cancelled);
   saveImage();
-  EXPECT_EQ(dialogs.saveDialogs.size(), 2u) << "dismissed again: it waits for a press again";
+  EXPECT_EQ(dialogs.saveDialogs.size(), 2u) << "dismissed again: it waits for a click again";
 
-  ++view->memberInputs;
+  view->click();
   saveImage();
   ASSERT_EQ(dialogs.saveDialogs.size(), 3u);
   dialogs.answerSave("/home/user/Pictures/shot.png");
@@ -538,25 +547,11 @@ TEST(PngSavePathTest, AddsTheSuffixOnlyWhereItIsMissing) {
   EXPECT_EQ(pngSavePath("/a/.png"), "/a/.png.png");
 }
 
-TEST_F(PageBridgeTest, CameraAndMicrophoneOnlyForTheCampus) {
-  const std::pair<const char*, bool> cases[] = {
-      {kCampusDocument, true},
-      {"https://campus.example.test/", true},
-      {"https://campus-fallback.example.dev/?room=a", true},
-      {"https://elsewhere.example/", false},
-      {"", false},
-  };
-  for (const auto& [document, granted] : cases) {
-    EXPECT_EQ(view->events.decideMediaPermission(MediaPermissionRequest{document}), granted)
-        << document;
-  }
-}
-
 TEST_F(PageBridgeTest, ScriptDialogsUseTheFixedTitleAndButtons) {
   auto& dialogs = platform.dialogsFake;
   view->document = kCampusDocument;
   ScriptDialogAnswer alert =
-      view->events.onScriptDialog({ScriptDialogKind::Alert, "Hello", "", kCampusOrigin});
+      view->events.onScriptDialog({ScriptDialogKind::Alert, "Hello", "", asking(kCampusOrigin)});
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].title, "Tilewick");
   EXPECT_EQ(dialogs.shown[0].messageText, "Tilewick");
@@ -582,7 +577,7 @@ TEST_F(PageBridgeTest, ScriptDialogsUseTheFixedTitleAndButtons) {
   for (const Case& c : cases) {
     dialogs.answers.push_back(AlertResponse{c.button, {"typed"}});
     ScriptDialogAnswer answer =
-        view->events.onScriptDialog({c.kind, "Name?", "default", kCampusOrigin});
+        view->events.onScriptDialog({c.kind, "Name?", "default", asking(kCampusOrigin)});
     const AlertDescription& shown = dialogs.shown.back();
     EXPECT_EQ(shown.buttons, (std::vector<std::string>{"确定", "取消"}));
     EXPECT_EQ(shown.defaultButton, 0u);
@@ -616,20 +611,23 @@ TEST_F(PageBridgeTest, ScriptDialogsNameTheOriginThatAsks) {
        "https://ads.example", "https://ads.example 上的网页显示："},
       {"a frame on the campus host, another port", kCampusDocument, "http://127.0.0.1:9000",
        "http://127.0.0.1:9000", "http://127.0.0.1:9000 上的网页显示："},
+      // The https form of an http campus is the campus too.
       {"a frame of https on the http campus's host", kCampusDocument, "https://127.0.0.1:8123",
-       "https://127.0.0.1:8123", "https://127.0.0.1:8123 上的网页显示："},
+       "Tilewick", "Tilewick"},
       {"a sandboxed or data: frame", kCampusDocument, "null", "嵌入的网页", "嵌入的网页显示："},
       {"a foreign page the campus went to", "https://elsewhere.example/", "https://elsewhere.example",
        "https://elsewhere.example", "https://elsewhere.example 上的网页显示："},
+      // The campus's own content, wherever it is drawn.
       {"a campus frame inside a foreign page", "https://elsewhere.example/", kCampusOrigin,
-       kCampusOrigin, "http://127.0.0.1:8123 上的网页显示："},
+       "Tilewick", "Tilewick"},
   };
   auto& dialogs = platform.dialogsFake;
   for (const Case& c : cases) {
     view->document = c.topDocument;
     dialogs.answers.push_back(AlertResponse{0, {"typed"}});
     ScriptDialogAnswer answer =
-        view->events.onScriptDialog({ScriptDialogKind::Prompt, "密码？", "", c.sender});
+        view->events.onScriptDialog({ScriptDialogKind::Prompt, "密码？", "",
+                                     asking(c.sender, std::string(c.topDocument).rfind(c.sender, 0) == 0)});
     ASSERT_FALSE(dialogs.shown.empty()) << c.name;
     const AlertDescription& shown = dialogs.shown.back();
     EXPECT_EQ(shown.title, c.title) << c.name;

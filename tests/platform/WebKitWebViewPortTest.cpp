@@ -304,7 +304,8 @@ TEST_F(WebKitWebViewPortTest, ProgressIsReportedUntilTheLoadIsStopped) {
 TEST_F(WebKitWebViewPortTest, ScriptDialogsSayWhichDocumentAsked) {
   const std::string page =
       "<script>"
-      "try { window.webkit.messageHandlers.tilewickDialog.postMessage('https://fake.example'); }"
+      "try { window.webkit.messageHandlers.tilewickAsks.postMessage({kind: 'dialog',"
+      " origin: 'https://fake.example', top: true, documentId: 'x'}); }"
       " catch (error) {}"
       "alert('top');"
       "</script>"
@@ -316,7 +317,8 @@ TEST_F(WebKitWebViewPortTest, ScriptDialogsSayWhichDocumentAsked) {
   std::map<std::string, std::optional<std::string>> senders;
   WebViewEvents events;
   events.onScriptDialog = [&](const ScriptDialogRequest& request) {
-    senders[request.message] = request.senderOrigin;
+    senders[request.message] =
+        request.sender ? std::optional<std::string>(request.sender->origin) : std::nullopt;
     return ScriptDialogAnswer{};
   };
   port->setEvents(std::move(events));

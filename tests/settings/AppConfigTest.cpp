@@ -187,38 +187,62 @@ TEST_F(AppConfigTest, MiniFrameWriteOfNothingRemovesTheKey) {
   EXPECT_FALSE(store.read(AppConfig::miniFrameKey));
 }
 
-TEST_F(AppConfigTest, AllowedLinkSchemesRead) {
-  using Schemes = std::vector<std::string>;
-  const std::pair<const char*, Schemes> cases[] = {
-      {"zoommtg;mailto;", {"zoommtg", "mailto"}},
-      {" ZoomMtg ; tel", {"zoommtg", "tel"}},
-      {"tel;;tel;", {"tel"}},
+TEST_F(AppConfigTest, AllowedAppLinksRead) {
+  using Links = std::vector<AllowedAppLink>;
+  const std::pair<const char*, Links> cases[] = {
+      {"zoommtg;mailto;", {{"zoommtg", ""}, {"mailto", ""}}},
+      {" ZoomMtg ; tel", {{"zoommtg", ""}, {"tel", ""}}},
+      {"tel;;tel;", {{"tel", ""}}},
       {"", {}},
-      {"ms-teams;web+app;x.y", {"ms-teams", "web+app", "x.y"}},
+      {"ms-teams;web+app;x.y", {{"ms-teams", ""}, {"web+app", ""}, {"x.y", ""}}},
+      {"zoommtg https://campus.example:8443;zoommtg", {{"zoommtg", "https://campus.example:8443"},
+                                                       {"zoommtg", ""}}},
       // A value that is not such a list reads as none at all.
       {"zoommtg;mail to", {}},
       {"zoommtg;1tel", {}},
       {"zoommtg,mailto", {}},
       {"zoommtg;télé", {}},
       {"zoommtg:;tel", {}},
+      {"zoommtg https://campus.example/path", {}},
+      {"zoommtg ftp://campus.example", {}},
+      {"zoommtg https://a.example https://b.example", {}},
   };
-  EXPECT_EQ(config.allowedLinkSchemes(), Schemes{}) << "absent";
+  EXPECT_EQ(config.allowedAppLinks(), Links{}) << "absent";
   for (const auto& [stored, expected] : cases) {
     store.write(AppConfig::allowedLinkSchemesKey, stored);
-    EXPECT_EQ(config.allowedLinkSchemes(), expected) << stored;
+    EXPECT_EQ(config.allowedAppLinks(), expected) << stored;
   }
 }
 
-TEST_F(AppConfigTest, AllowingALinkSchemeAddsItOnce) {
-  config.allowLinkScheme("ZoomMtg");
-  config.allowLinkScheme("tel");
-  config.allowLinkScheme("zoommtg");
-  config.allowLinkScheme("not a scheme");
-  EXPECT_EQ(store.values[AppConfig::allowedLinkSchemesKey], "zoommtg;tel;");
+TEST_F(AppConfigTest, AllowingAnAppLinkAddsItOnce) {
+  config.allowAppLink("ZoomMtg", "https://campus.example");
+  config.allowAppLink("tel", "http://campus.example:8080");
+  config.allowAppLink("zoommtg", "https://campus.example");
+  config.allowAppLink("not a scheme", "https://campus.example");
+  config.allowAppLink("tel", "not an origin");
+  EXPECT_EQ(store.values[AppConfig::allowedLinkSchemesKey],
+            "zoommtg https://campus.example;tel http://campus.example:8080;");
   store.write(AppConfig::allowedLinkSchemesKey, "broken value!");
-  config.allowLinkScheme("tel");
-  EXPECT_EQ(config.allowedLinkSchemes(), std::vector<std::string>{"tel"})
-      << "a broken list is replaced";
+  config.allowAppLink("tel", "https://campus.example");
+  const std::vector<AllowedAppLink> replaced{{"tel", "https://campus.example"}};
+  EXPECT_EQ(config.allowedAppLinks(), replaced) << "a broken list is replaced";
+}
+
+TEST_F(AppConfigTest, FrameMediaAnswersKeptPerOriginAndDevice) {
+  EXPECT_TRUE(config.frameMediaAnswers().empty());
+  config.rememberFrameMediaAnswer({"https://board.example", MediaDevice::Microphone, true});
+  config.rememberFrameMediaAnswer({"https://board.example", MediaDevice::Camera, false});
+  config.rememberFrameMediaAnswer({"https://board.example", MediaDevice::Microphone, false});
+  config.rememberFrameMediaAnswer({"not an origin", MediaDevice::Screen, true});
+  EXPECT_EQ(store.values[AppConfig::frameMediaAnswersKey],
+            "https://board.example camera deny;https://board.example microphone deny;");
+  for (const char* broken : {"https://board.example camera maybe;", "https://board.example;",
+                             "https://board.example speaker allow;", "board camera allow"}) {
+    store.write(AppConfig::frameMediaAnswersKey, broken);
+    EXPECT_TRUE(config.frameMediaAnswers().empty()) << broken;
+  }
+  config.clearFrameMediaAnswers();
+  EXPECT_FALSE(store.read(AppConfig::frameMediaAnswersKey));
 }
 
 TEST_F(AppConfigTest, CampusAddressItems) {

@@ -3,10 +3,12 @@
 namespace tilewick {
 
 WebKitDownloadPort::WebKitDownloadPort(WebKitDownload* download, std::string suggestedFileName,
-                                       std::string documentUrl)
+                                       std::string documentUrl,
+                                       std::optional<std::string> initiatorUrl)
     : download_(GObjectRef<WebKitDownload>::refSink(download)),
       suggestedFileName_(std::move(suggestedFileName)),
-      documentUrl_(std::move(documentUrl)) {
+      documentUrl_(std::move(documentUrl)),
+      initiatorUrl_(std::move(initiatorUrl)) {
   connections_.push_back(connectSignal(download, "failed", handleFailed, this));
   connections_.push_back(connectSignal(download, "finished", handleFinished, this));
 }

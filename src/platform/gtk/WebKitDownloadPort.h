@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,12 @@ namespace tilewick {
 class WebKitDownloadPort : public Download, public std::enable_shared_from_this<WebKitDownloadPort> {
  public:
   WebKitDownloadPort(WebKitDownload* download, std::string suggestedFileName,
-                     std::string documentUrl);
+                     std::string documentUrl, std::optional<std::string> initiatorUrl);
   ~WebKitDownloadPort() override;
 
   std::string suggestedFileName() const override { return suggestedFileName_; }
   std::string documentUrl() const override { return documentUrl_; }
+  std::optional<std::string> initiatorUrl() const override { return initiatorUrl_; }
   void start(const std::string& path, std::function<void(const DownloadOutcome&)> done) override;
   void cancel() override;
 
@@ -33,6 +35,7 @@ class WebKitDownloadPort : public Download, public std::enable_shared_from_this<
   GObjectRef<WebKitDownload> download_;
   std::string suggestedFileName_;
   std::string documentUrl_;
+  std::optional<std::string> initiatorUrl_;
   std::function<void(const DownloadOutcome&)> done_;
   std::shared_ptr<WebKitDownloadPort> keepAlive_;
   std::vector<SignalConnection> connections_;

@@ -3,7 +3,8 @@
 #include "platform/gtk/ApplicationIcon.h"
 #include "platform/gtk/AccessibleRoles.h"
 #include "platform/gtk/LoadingSpinner.h"
-#include "platform/gtk/ScriptDialogSenders.h"
+#include "platform/gtk/MemberInteractionReports.h"
+#include "platform/gtk/RequestSenders.h"
 #include "platform/gtk/JavaScriptValueConversion.h"
 #include "platform/gtk/PageMessageRelay.h"
 #include "platform/gtk/UserScripts.h"
@@ -182,11 +183,20 @@ std::optional<std::string> requestUri(WebKitNavigationAction* action) {
   return std::string(uri);
 }
 
+// The engine writes the starting document's address into the request as its referrer.
+std::optional<std::string> referrerOf(WebKitURIRequest* request) {
+  SoupMessageHeaders* headers = request ? webkit_uri_request_get_http_headers(request) : nullptr;
+  const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  if (!referrer || !*referrer) return std::nullopt;
+  return std::string(referrer);
+}
+
 NavigationAction navigationActionOf(WebKitNavigationAction* action) {
   return NavigationAction{requestUri(action),
                           navigationType(webkit_navigation_action_get_navigation_type(action)),
                           webkit_navigation_action_is_user_gesture(action) != FALSE,
-                          webkit_navigation_action_is_redirect(action) != FALSE};
+                          webkit_navigation_action_is_redirect(action) != FALSE,
+                          referrerOf(webkit_navigation_action_get_request(action))};
 }
 
 }  // namespace
@@ -250,7 +260,11 @@ void WebKitWebViewPort::buildWebView(const WebViewConfiguration& configuration) 
                          WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
   relayPageMessages(configuration.messageHandlerName);
   watchForEditing();
-  dialogSenders_ = std::make_unique<ScriptDialogSenders>(userContent_.get(), kClientWorld);
+  requestSenders_ = std::make_unique<RequestSenders>(userContent_.get(), kClientWorld);
+  interactionReports_ = std::make_unique<MemberInteractionReports>(
+      userContent_.get(), kClientWorld, [this](const MemberInteraction& interaction) {
+        if (events_.onMemberInteraction) events_.onMemberInteraction(interaction);
+      });
 
   // The engine's own default ("autoplay without sound") would override the gesture setting
   // below and refuse a campus sound that starts by itself.
@@ -362,6 +376,7 @@ void WebKitWebViewPort::connectSignals() {
   connections_.push_back(
       connectSignal(webView_.get(), "permission-request", handlePermissionRequest, this));
   connections_.push_back(connectSignal(webView_.get(), "script-dialog", handleScriptDialog, this));
+  connections_.push_back(connectSignal(webView_.get(), "print", handlePrint, this));
   connections_.push_back(
       connectSignal(webView_.get(), "button-press-event", handleButtonPress, this));
   connections_.push_back(
@@ -464,6 +479,11 @@ void WebKitWebViewPort::setZoomLevel(double zoom) {
   webkit_web_view_set_zoom_level(webKitView(), zoom);
 }
 
+std::optional<double> WebKitWebViewPort::secondsSinceMemberClick() const {
+  if (!lastMemberClick_) return std::nullopt;
+  return static_cast<double>(g_get_monotonic_time() - *lastMemberClick_) / G_USEC_PER_SEC;
+}
+
 bool WebKitWebViewPort::beginWindowDragFromPress() {
   if (!heldPress_) return false;
   GtkWidget* toplevel = gtk_widget_get_toplevel(webView_.get());
@@ -479,7 +499,11 @@ bool WebKitWebViewPort::beginWindowDragFromPress() {
 
 gboolean WebKitWebViewPort::handleButtonPress(GtkWidget*, GdkEventButton* event, gpointer self) {
   auto& port = *static_cast<WebKitWebViewPort*>(self);
-  if (!event->send_event) ++port.memberInputCount_;
+  if (!event->send_event) {
+    ++port.memberClickCount_;
+    port.lastMemberClick_ = g_get_monotonic_time();
+    port.typedSinceMemberClick_ = false;
+  }
   if (event->button == GDK_BUTTON_PRIMARY && event->type == GDK_BUTTON_PRESS) {
     port.heldPress_.reset(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
   }
@@ -488,7 +512,7 @@ gboolean WebKitWebViewPort::handleButtonPress(GtkWidget*, GdkEventButton* event,
 
 gboolean WebKitWebViewPort::handleKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
   auto& port = *static_cast<WebKitWebViewPort*>(self);
-  if (!event->send_event) ++port.memberInputCount_;
+  if (!event->send_event) port.typedSinceMemberClick_ = true;
   return FALSE;
 }
 
@@ -580,7 +604,7 @@ void WebKitWebViewPort::handleLoadChanged(WebKitWebView*, WebKitLoadEvent event,
   if (event == WEBKIT_LOAD_COMMITTED) {
     const gchar* uri = webkit_web_view_get_uri(port.webKitView());
     port.committedUri_ = uri ? uri : "";
-    port.dialogSenders_->forget();
+    port.requestSenders_->forget();
     if (port.reportRefusedAddress(port.committedUri_)) return;
     if (port.currentLoadStopped_) return;
     port.committedLoadUnderWay_ = true;
@@ -688,13 +712,30 @@ gboolean WebKitWebViewPort::handlePermissionRequest(WebKitWebView*,
     return port.answerNotificationPermission(request);
   }
   if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;
-  if (!port.events_.decideMediaPermission) return FALSE;
-  if (port.events_.decideMediaPermission(MediaPermissionRequest{port.committedUri_})) {
-    webkit_permission_request_allow(request);
-  } else {
-    webkit_permission_request_deny(request);
-  }
+  if (!port.events_.onMediaPermissionRequested) return FALSE;
+  auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+  MediaPermissionRequest asked;
+  asked.asker = port.requestSenders_->take(RequestSenders::Kind::Media);
+  asked.microphone = webkit_user_media_permission_is_for_audio_device(media) != FALSE;
+  asked.camera = webkit_user_media_permission_is_for_video_device(media) != FALSE;
+  asked.screen = webkit_user_media_permission_is_for_display_device(media) != FALSE;
+  // The request waits for the answer; one dropped unanswered is refused by the engine.
+  auto held = GObjectRef<WebKitPermissionRequest>::refSink(request);
+  port.events_.onMediaPermissionRequested(asked, [held](bool granted) {
+    if (granted) {
+      webkit_permission_request_allow(held.get());
+    } else {
+      webkit_permission_request_deny(held.get());
+    }
+  });
   return TRUE;
+}
+
+gboolean WebKitWebViewPort::handlePrint(WebKitWebView*, WebKitPrintOperation*, gpointer self) {
+  auto& port = *static_cast<WebKitWebViewPort*>(self);
+  PrintRequest request{port.requestSenders_->take(RequestSenders::Kind::Print)};
+  // Handled (nothing shown) unless the client lets the dialog open.
+  return !(port.events_.decidePrint && port.events_.decidePrint(request));
 }
 
 gboolean WebKitWebViewPort::handleScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog,
@@ -710,7 +751,7 @@ gboolean WebKitWebViewPort::handleScriptDialog(WebKitWebView*, WebKitScriptDialo
   }
   const gchar* message = webkit_script_dialog_get_message(dialog);
   request.message = message ? message : "";
-  request.senderOrigin = port.dialogSenders_->takeSender();
+  request.sender = port.requestSenders_->take(RequestSenders::Kind::Dialog);
   if (request.kind == ScriptDialogKind::Prompt) {
     const gchar* defaultText = webkit_script_dialog_prompt_get_default_text(dialog);
     request.defaultText = defaultText ? defaultText : "";
@@ -790,8 +831,9 @@ gboolean WebKitWebViewPort::handleResponsePolicy(WebKitWebView*, WebKitPolicyDec
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(responseDecision);
   if (!response) return FALSE;
   const gchar* uri = webkit_uri_response_get_uri(response);
-  const MainDocumentResponse answer{uri ? uri : "",
-                                    static_cast<int>(webkit_uri_response_get_status_code(response))};
+  const MainDocumentResponse answer{
+      uri ? uri : "", static_cast<int>(webkit_uri_response_get_status_code(response)),
+      referrerOf(webkit_response_policy_decision_get_request(responseDecision))};
   // Allowing leaves the decision to the handlers connected after this one.
   if (port.events_.decideMainDocumentResponse(answer) == NavigationPolicy::Allow) return FALSE;
   port.refusedResponseStatus_ = answer.httpStatus;
@@ -951,7 +993,8 @@ gboolean WebKitWebViewPort::handleDecideDestination(WebKitDownload* download,
   port.pendingDownloads_.erase(download);
   if (!port.events_.onDownloadRequested) return FALSE;
   port.events_.onDownloadRequested(std::make_shared<WebKitDownloadPort>(
-      download, suggestedFileName ? suggestedFileName : "", port.committedUri_));
+      download, suggestedFileName ? suggestedFileName : "", port.committedUri_,
+      referrerOf(webkit_download_get_request(download))));
   return TRUE;
 }
 

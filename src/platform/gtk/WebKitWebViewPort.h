@@ -16,7 +16,8 @@
 namespace tilewick {
 
 class LoadingSpinner;
-class ScriptDialogSenders;
+class MemberInteractionReports;
+class RequestSenders;
 
 // WebKitGTK's web view inside a GtkOverlay that also holds the loading and error covers.
 class WebKitWebViewPort : public WebView {
@@ -39,7 +40,9 @@ class WebKitWebViewPort : public WebView {
   void evaluateScript(const std::string& script);
   void setZoomLevel(double zoom) override;
   bool beginWindowDragFromPress() override;
-  std::uint64_t memberInputCount() const override { return memberInputCount_; }
+  std::uint64_t memberClickCount() const override { return memberClickCount_; }
+  std::optional<double> secondsSinceMemberClick() const override;
+  bool typedSinceMemberClick() const override { return typedSinceMemberClick_; }
 
   void setLoadingOverlayVisible(bool visible) override;
   void setLoadingOverlayOpacity(double opacity) override;
@@ -90,6 +93,7 @@ class WebKitWebViewPort : public WebView {
   static gboolean handlePermissionRequest(WebKitWebView*, WebKitPermissionRequest* request,
                                           gpointer self);
   static gboolean handleScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
+  static gboolean handlePrint(WebKitWebView*, WebKitPrintOperation*, gpointer self);
   static void handleScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                   gpointer self);
   static void handleEditingMessage(WebKitUserContentManager*, WebKitJavascriptResult*,
@@ -117,7 +121,8 @@ class WebKitWebViewPort : public WebView {
   GObjectRef<GtkWidget> root_;
   GObjectRef<WebKitWebContext> context_;
   GObjectRef<WebKitUserContentManager> userContent_;
-  std::unique_ptr<ScriptDialogSenders> dialogSenders_;
+  std::unique_ptr<RequestSenders> requestSenders_;
+  std::unique_ptr<MemberInteractionReports> interactionReports_;
   GObjectRef<GtkWidget> webView_;
   GObjectRef<GtkCssProvider> css_;
   GtkWidget* loadingOverlay_ = nullptr;
@@ -134,8 +139,11 @@ class WebKitWebViewPort : public WebView {
     void operator()(GdkEvent* event) const { gdk_event_free(event); }
   };
   std::unique_ptr<GdkEvent, EventDeleter> heldPress_;
-  // Key and mouse-button presses of the member on the view (not ones other programs sent).
-  std::uint64_t memberInputCount_ = 0;
+  // Mouse-button presses of the member on the view (not ones other programs sent), the time of
+  // the last one, and whether a key was pressed since.
+  std::uint64_t memberClickCount_ = 0;
+  std::optional<gint64> lastMemberClick_;
+  bool typedSinceMemberClick_ = false;
   // The address the top frame's document was loaded from. The view's own address already
   // names a load that has only been requested, while the old document still runs.
   std::string committedUri_;
