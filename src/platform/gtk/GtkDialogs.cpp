@@ -45,13 +45,67 @@ AlertResponse dismissedAnswer(const AlertDescription& alert) {
   return answer;
 }
 
+// Responses held back while a dialog takes no accept, given back when the time is over.
+struct HeldResponses {
+  GtkDialog* dialog;
+  std::vector<gint> responses;
+
+  static gboolean release(gpointer data) {
+    auto* held = static_cast<HeldResponses*>(data);
+    for (gint response : held->responses) gtk_dialog_set_response_sensitive(held->dialog, response, TRUE);
+    return G_SOURCE_REMOVE;
+  }
+  static void destroy(gpointer data) { delete static_cast<HeldResponses*>(data); }
+};
+
+// Every response but the one that cancels is insensitive until the delay is over: neither its
+// button nor Return (which activates only a sensitive default) answers meanwhile.
+SourceHandle holdBackAccept(GtkDialog* dialog, std::vector<gint> responses, double seconds) {
+  if (seconds <= 0 || responses.empty()) return SourceHandle();
+  for (gint response : responses) gtk_dialog_set_response_sensitive(dialog, response, FALSE);
+  auto* held = new HeldResponses{dialog, std::move(responses)};
+  const auto milliseconds = static_cast<guint>(std::lround(seconds * 1000));
+  return SourceHandle(g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, HeldResponses::release,
+                                         held, HeldResponses::destroy));
+}
+
+// Centred on its parent, but never under the pointer: a click meant for what was there must
+// not land on the dialog that appears.
+void placeAwayFromPointer(GtkWindow* dialog, GtkWindow* parent) {
+  if (!parent || !gtk_widget_get_realized(GTK_WIDGET(parent))) return;
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(parent)));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return;
+  gint pointerX = 0;
+  gint pointerY = 0;
+  gdk_device_get_position(pointer, nullptr, &pointerX, &pointerY);
+  gint parentX = 0, parentY = 0, parentWidth = 0, parentHeight = 0;
+  gtk_window_get_position(parent, &parentX, &parentY);
+  gtk_window_get_size(parent, &parentWidth, &parentHeight);
+  GtkRequisition size{};
+  gtk_widget_get_preferred_size(GTK_WIDGET(dialog), nullptr, &size);
+  constexpr gint kMargin = 24;
+  const gint x = parentX + (parentWidth - size.width) / 2;
+  gint y = parentY + (parentHeight - size.height) / 2;
+  const bool underPointer = pointerX >= x - kMargin && pointerX <= x + size.width + kMargin &&
+                            pointerY >= y - kMargin && pointerY <= y + size.height + kMargin;
+  if (underPointer) {
+    const bool pointerInLowerHalf = pointerY - parentY > parentHeight / 2;
+    y = pointerInLowerHalf ? pointerY - kMargin - size.height : pointerY + kMargin;
+  }
+  gtk_window_move(dialog, x, y);
+}
+
 }  // namespace
 
 struct GtkDialogs::PendingSave {
   GtkDialogs* owner;
-  GObjectRef<GtkFileChooserNative> chooser;
+  // A GtkFileChooserNative, or a GtkFileChooserDialog where accepting must wait.
+  GObjectRef<GObject> chooser;
+  bool native = true;
   std::function<void(const std::optional<std::string>&)> done;
   SignalConnection response;
+  SourceHandle acceptHeld;
 };
 
 GtkDialogs::GtkDialogs(GtkApplication* application) : application_(application) {}
@@ -62,7 +116,11 @@ void GtkDialogs::closeSaveDialog() {
   std::unique_ptr<PendingSave> pending = std::move(pendingSave_);
   if (!pending) return;
   pending->response.disconnect();
-  gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(pending->chooser.get()));
+  if (pending->native) {
+    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(pending->chooser.get()));
+  } else {
+    gtk_widget_destroy(GTK_WIDGET(pending->chooser.get()));
+  }
 }
 
 GtkWindow* GtkDialogs::parentWindow() const {
@@ -147,6 +205,13 @@ AlertResponse GtkDialogs::runAlert(const AlertDescription& alert) {
                                     static_cast<gint>(alert.defaultButton));
   }
   if (!entries.empty()) gtk_widget_grab_focus(entries.front());
+  std::vector<gint> accepting;
+  for (std::size_t index = 0; index < alert.buttons.size(); ++index) {
+    if (alert.cancelButton != index) accepting.push_back(static_cast<gint>(index));
+  }
+  SourceHandle acceptHeld =
+      holdBackAccept(GTK_DIALOG(dialog.get()), std::move(accepting), alert.acceptDelaySeconds);
+  if (alert.acceptDelaySeconds > 0) placeAwayFromPointer(GTK_WINDOW(dialog.get()), parent);
 
   runningAlerts_.push_back(GTK_DIALOG(dialog.get()));
   gint response = gtk_dialog_run(GTK_DIALOG(dialog.get()));
@@ -178,10 +243,26 @@ void GtkDialogs::runSaveDialog(const SaveDialogDescription& description,
     if (done) done(std::nullopt);
     return;
   }
-  auto chooser = GObjectRef<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
-      description.title.c_str(), parentWindow(), GTK_FILE_CHOOSER_ACTION_SAVE,
-      description.acceptLabel.c_str(), description.cancelLabel.c_str()));
-  GtkFileChooser* fileChooser = GTK_FILE_CHOOSER(chooser.get());
+  pendingSave_ = std::make_unique<PendingSave>();
+  pendingSave_->owner = this;
+  pendingSave_->done = std::move(done);
+  // The desktop's own dialog (a portal's) cannot hold its button back; GTK's can.
+  pendingSave_->native = description.acceptDelaySeconds <= 0;
+  GObject* chooser = nullptr;
+  if (pendingSave_->native) {
+    chooser = G_OBJECT(gtk_file_chooser_native_new(
+        description.title.c_str(), parentWindow(), GTK_FILE_CHOOSER_ACTION_SAVE,
+        description.acceptLabel.c_str(), description.cancelLabel.c_str()));
+    pendingSave_->chooser = GObjectRef<GObject>::adopt(chooser);
+  } else {
+    chooser = G_OBJECT(gtk_file_chooser_dialog_new(
+        description.title.c_str(), parentWindow(), GTK_FILE_CHOOSER_ACTION_SAVE,
+        description.cancelLabel.c_str(), GTK_RESPONSE_CANCEL, description.acceptLabel.c_str(),
+        GTK_RESPONSE_ACCEPT, nullptr));
+    gtk_dialog_set_default_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+    pendingSave_->chooser = GObjectRef<GObject>::refSink(chooser);
+  }
+  GtkFileChooser* fileChooser = GTK_FILE_CHOOSER(chooser);
   gtk_file_chooser_set_do_overwrite_confirmation(fileChooser, TRUE);
   gtk_file_chooser_set_create_folders(fileChooser, description.canCreateFolders);
   // A filter without types would hide every file.
@@ -189,15 +270,17 @@ void GtkDialogs::runSaveDialog(const SaveDialogDescription& description,
     addSaveFilter(fileChooser, description);
   }
   gtk_file_chooser_set_current_name(fileChooser, description.suggestedName.c_str());
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser.get()), TRUE);
-
-  pendingSave_ = std::make_unique<PendingSave>();
-  pendingSave_->owner = this;
-  pendingSave_->chooser = chooser;
-  pendingSave_->done = std::move(done);
-  pendingSave_->response =
-      connectSignal(chooser.get(), "response", handleSaveResponse, pendingSave_.get());
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser.get()));
+  pendingSave_->response = connectSignal(chooser, "response", handleSaveResponse, pendingSave_.get());
+  if (pendingSave_->native) {
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+    return;
+  }
+  gtk_window_set_modal(GTK_WINDOW(chooser), TRUE);
+  pendingSave_->acceptHeld =
+      holdBackAccept(GTK_DIALOG(chooser), {GTK_RESPONSE_ACCEPT}, description.acceptDelaySeconds);
+  placeAwayFromPointer(GTK_WINDOW(chooser), parentWindow());
+  gtk_widget_show(GTK_WIDGET(chooser));
 }
 
 // Each alert's modal loop ends once control comes back to it; the innermost returns first, and
@@ -212,7 +295,7 @@ void GtkDialogs::closeAllForQuit() {
   if (done) done(std::nullopt);
 }
 
-void GtkDialogs::handleSaveResponse(GtkNativeDialog* dialog, gint response, gpointer data) {
+void GtkDialogs::handleSaveResponse(GObject* dialog, gint response, gpointer data) {
   auto* pending = static_cast<PendingSave*>(data);
   GtkDialogs& owner = *pending->owner;
   std::optional<std::string> path;

@@ -11,7 +11,8 @@
 namespace tilewick {
 
 // Alerts as GtkMessageDialogs run modally over the application's window, and the save dialog
-// as a GtkFileChooserNative (the desktop portal's dialog where one is in use).
+// as a GtkFileChooserNative (the desktop portal's dialog where one is in use), or GTK's own
+// where its button must wait.
 class GtkDialogs : public Dialogs {
  public:
   explicit GtkDialogs(GtkApplication* application);
@@ -25,7 +26,7 @@ class GtkDialogs : public Dialogs {
  private:
   struct PendingSave;
   GtkWindow* parentWindow() const;
-  static void handleSaveResponse(GtkNativeDialog* dialog, gint response, gpointer data);
+  static void handleSaveResponse(GObject* dialog, gint response, gpointer data);
   void closeSaveDialog();
   static void addSaveFilter(GtkFileChooser* chooser, const SaveDialogDescription& description);
 
