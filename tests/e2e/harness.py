@@ -335,7 +335,9 @@ def other_windows(client, main_window):
 
 
 def answer_save_dialog(dialog, path):
-    """Types `path` into the file name of a save dialog and accepts it."""
+    """Types `path` into the file name of a save dialog and accepts it, once the dialog takes
+    an answer: one that did not follow the member's click saves nothing for a moment."""
+    time.sleep(1.2)
     run("xdotool", "windowactivate", "--sync", dialog)
     run("xdotool", "key", "ctrl+a")
     run("xdotool", "type", "--delay", "20", path)

@@ -52,8 +52,9 @@ class AppLinksTest(unittest.TestCase):
 
     def answer(self, dialog, always):
         """Answers the question with the keyboard: the check box comes first, then the buttons,
-        "取消" (the default) before "打开"."""
-        time.sleep(0.5)
+        "取消" (the default) before "打开". "打开" answers only a moment after the question
+        appeared."""
+        time.sleep(1.5)
         run("xdotool", "windowactivate", "--sync", dialog)
         if always:
             run("xdotool", "key", "space")
@@ -67,7 +68,8 @@ class AppLinksTest(unittest.TestCase):
         self.click_the_link(client)
         self.answer(self.wait_for_question(client), always=True)
         wait_until(lambda: opened("zoommtg") == [MEETING], what="the meeting application")
-        self.assertEqual(client.read_settings().get("Tilewick.AllowedLinkSchemes"), "zoommtg;")
+        self.assertEqual(client.read_settings().get("Tilewick.AllowedLinkSchemes"),
+                         "zoommtg %s;" % self.server.url, "allowed for this campus")
 
         # Allowed for good: the next click opens it without a question.
         self.click_the_link(client)
