@@ -22,8 +22,9 @@ PowerAnswer decideFramePower(FramePower power, Requester requester, bool memberG
   switch (power) {
     case FramePower::MediaCapture:
       if (campus) return PowerAnswer::Grant;
-      // A question must name who asks; an opaque document cannot be named.
-      return requester == Requester::Opaque ? PowerAnswer::Refuse : PowerAnswer::AskMember;
+      // A frame the campus embeds may be given them; a page the campus went away to is not the
+      // campus's, and an opaque document cannot be named in a question.
+      return requester == Requester::OtherFrame ? PowerAnswer::AskMember : PowerAnswer::Refuse;
     case FramePower::Download:
       return campus ? PowerAnswer::Grant : grantOnGesture(memberGesture);
     case FramePower::LoadInWindow:

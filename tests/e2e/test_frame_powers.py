@@ -9,24 +9,12 @@ import os
 import time
 import unittest
 
-import test_activity
 from harness import CampusServer, Client, install_handlers, other_windows, run, wait_until
+# A sound server with a null microphone, for the devices the pages ask for.
+from test_webapp import setUpModule, tearDownModule  # noqa: F401
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SITE = os.path.join(HERE, "frame_powers_site")
-
-
-def setUpModule():
-    # A sound server with a null microphone, for the devices the pages ask for.
-    try:
-        test_activity.start_pulseaudio()
-    except Exception:
-        test_activity.tearDownModule()
-        raise
-
-
-def tearDownModule():
-    test_activity.tearDownModule()
 
 
 def window_name(window):

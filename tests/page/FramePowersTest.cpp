@@ -29,7 +29,7 @@ TEST(FramePowersTest, OneTableDecidesEveryPower) {
     PowerAnswer answers[5][2];
   };
   const Row rows[] = {
-      {FramePower::MediaCapture, {{G, G}, {G, G}, {A, A}, {A, A}, {R, R}}},
+      {FramePower::MediaCapture, {{G, G}, {G, G}, {R, R}, {A, A}, {R, R}}},
       {FramePower::Download, {{G, G}, {G, G}, {R, G}, {R, G}, {R, G}}},
       {FramePower::LoadInWindow, {{G, G}, {G, G}, {G, G}, {R, R}, {R, R}}},
       {FramePower::OpenInBrowser, {{G, G}, {G, G}, {G, G}, {R, G}, {R, G}}},

@@ -158,4 +158,16 @@ JsonValue jsonFromJavaScriptValue(JSCValue* value) {
   }
 }
 
+std::optional<std::string> stringProperty(JSCValue* object, const char* name) {
+  auto value = GObjectRef<JSCValue>::adopt(jsc_value_object_get_property(object, name));
+  if (!value || !jsc_value_is_string(value.get())) return std::nullopt;
+  GCharPtr text(jsc_value_to_string(value.get()));
+  return text ? std::optional<std::string>(text.get()) : std::nullopt;
+}
+
+bool booleanProperty(JSCValue* object, const char* name) {
+  auto value = GObjectRef<JSCValue>::adopt(jsc_value_object_get_property(object, name));
+  return value && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get());
+}
+
 }  // namespace tilewick

@@ -5,6 +5,8 @@
 #include <jsc/jsc.h>
 
 #include <cstddef>
+#include <optional>
+#include <string>
 
 namespace tilewick {
 
@@ -21,5 +23,11 @@ inline constexpr std::size_t kJavaScriptValueMaxCount = 100000;
 // back to an object that encloses it, a value nested deeper than kJavaScriptValueMaxDepth and
 // every value past the first kJavaScriptValueMaxCount. A null pointer reads as null. Never throws.
 JsonValue jsonFromJavaScriptValue(JSCValue* value);
+
+// One property of an object the client's own scripts posted: its text, or nothing when it is
+// missing or no string.
+std::optional<std::string> stringProperty(JSCValue* object, const char* name);
+// True only for the boolean true.
+bool booleanProperty(JSCValue* object, const char* name);
 
 }  // namespace tilewick

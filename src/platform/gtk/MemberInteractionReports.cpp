@@ -1,5 +1,6 @@
 #include "platform/gtk/MemberInteractionReports.h"
 
+#include "platform/gtk/JavaScriptValueConversion.h"
 #include "platform/gtk/UserScripts.h"
 
 #include <string>
@@ -7,8 +8,6 @@
 
 namespace tilewick {
 namespace {
-
-using JSCValueRef = GObjectRef<JSCValue>;
 
 constexpr const char* kReportingScript = R"((() => {
   'use strict';
@@ -26,10 +25,6 @@ constexpr const char* kReportingScript = R"((() => {
   }, true);
 })();)";
 
-bool booleanProperty(JSCValue* object, const char* name) {
-  auto value = JSCValueRef::adopt(jsc_value_object_get_property(object, name));
-  return value && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get());
-}
 
 }  // namespace
 
@@ -50,11 +45,10 @@ void MemberInteractionReports::handleMessage(WebKitUserContentManager*,
   auto& reports = *static_cast<MemberInteractionReports*>(self);
   JSCValue* message = webkit_javascript_result_get_js_value(result);
   if (!message || !jsc_value_is_object(message) || !reports.report_) return;
-  auto origin = JSCValueRef::adopt(jsc_value_object_get_property(message, "origin"));
-  if (!origin || !jsc_value_is_string(origin.get())) return;
-  GCharPtr originText(jsc_value_to_string(origin.get()));
+  std::optional<std::string> origin = stringProperty(message, "origin");
+  if (!origin) return;
   MemberInteraction interaction;
-  interaction.origin = originText ? originText.get() : "null";
+  interaction.origin = *origin;
   interaction.topFrame = booleanProperty(message, "top");
   interaction.click = booleanProperty(message, "click");
   reports.report_(interaction);

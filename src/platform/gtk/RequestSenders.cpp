@@ -1,5 +1,6 @@
 #include "platform/gtk/RequestSenders.h"
 
+#include "platform/gtk/JavaScriptValueConversion.h"
 #include "platform/gtk/UserScripts.h"
 
 #include <algorithm>
@@ -7,8 +8,6 @@
 
 namespace tilewick {
 namespace {
-
-using JSCValueRef = GObjectRef<JSCValue>;
 
 // A dialog and printing are asked for within the call; a device after the engine has looked at
 // the devices, which can take a moment.
@@ -87,17 +86,7 @@ constexpr const char* kListeningScript = R"((() => {
   }
 })();)";
 
-std::optional<std::string> stringProperty(JSCValue* object, const char* name) {
-  auto value = JSCValueRef::adopt(jsc_value_object_get_property(object, name));
-  if (!value || !jsc_value_is_string(value.get())) return std::nullopt;
-  GCharPtr text(jsc_value_to_string(value.get()));
-  return text ? std::optional<std::string>(text.get()) : std::nullopt;
-}
 
-bool booleanProperty(JSCValue* object, const char* name) {
-  auto value = JSCValueRef::adopt(jsc_value_object_get_property(object, name));
-  return value && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get());
-}
 
 std::optional<RequestSenders::Kind> kindNamed(const std::string& name) {
   if (name == "dialog") return RequestSenders::Kind::Dialog;
