@@ -187,15 +187,15 @@ void AppDelegate::performAction(const std::string& action) {
   platform_.menuBar().revalidate();
 }
 
-// While one of the delegate's dialogs is up only its text fields can be acted on, so that no
-// command changes the campus, the window or the settings under the open dialog; quitting ends
-// the dialog with everything else.
+// While one of the client's dialogs is up (the delegate's own, a page's alert, a report) only
+// its text fields can be acted on, so that no command changes the campus, the window or the
+// settings under the open dialog; quitting ends the dialog with everything else.
 bool AppDelegate::validateAction(const std::string& action) const {
   if (auto command = editingCommandFor(action)) {
     return platform_.editingTarget().canPerform(*command);
   }
   if (action == "terminate:") return true;
-  if (modalDepth_ > 0) return false;
+  if (modalDepth_ > 0 || platform_.dialogs().alertOpen()) return false;
   if (ownActions().count(action)) return true;
   if (isWindowAction(action)) return windowController_ && windowController_->window().isVisible();
   // Hiding other applications has no meaning on this desktop, and the client's menu bar sits

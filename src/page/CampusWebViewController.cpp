@@ -2,6 +2,7 @@
 
 #include "app/MessageCatalogue.h"
 #include "page/DataUrl.h"
+#include "page/DeveloperTools.h"
 #include "page/PageScriptResource.h"
 #include "page/RenderingPath.h"
 #include "platform/UnicodeText.h"
@@ -132,7 +133,7 @@ void CampusWebViewController::loadView() {
   configuration.userScript = std::string(pageScriptResource());
   configuration.messageHandlerName = "nativeApp";
   configuration.storageName = "tilewick";
-  configuration.developerExtras = true;
+  configuration.developerExtras = developerToolsEnabled(platform_.desktop());
   configuration.mediaPlaysWithoutGesture = true;
   const RenderingPath rendering = renderingPathFromEnvironment(platform_.graphicsStack());
   configuration.hardwareAcceleration = rendering.hardwareAcceleration;

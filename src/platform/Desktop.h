@@ -32,6 +32,8 @@ class Desktop {
   virtual bool launchApplication(const std::string& desktopEntryId) = 0;
   // The user's languages as locale names, most preferred first ("de_DE.UTF-8", "de", "C").
   virtual std::vector<std::string> preferredLanguages() const = 0;
+  // The value of a variable of the client's environment; none when it is not set.
+  virtual std::optional<std::string> environmentVariable(const std::string& name) const = 0;
 };
 
 }  // namespace tilewick

@@ -88,6 +88,8 @@ class Dialogs {
   // cancel button, a save dialog nothing), and from now on answers every request that way at
   // once, without showing anything.
   virtual void closeAllForQuit() = 0;
+  // Whether an alert is up now, whoever asked for it.
+  virtual bool alertOpen() const = 0;
 };
 
 }  // namespace tilewick

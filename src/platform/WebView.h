@@ -21,7 +21,7 @@ struct WebViewConfiguration {
   std::string messageHandlerName;
   // Folder name under the user's data and cache folders for cookies, storage and cache.
   std::string storageName;
-  bool developerExtras = true;
+  bool developerExtras = false;
   bool mediaPlaysWithoutGesture = true;
   // Composite pages with OpenGL (true) or paint them without compositing.
   bool hardwareAcceleration = true;

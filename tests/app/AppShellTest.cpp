@@ -446,6 +446,26 @@ TEST_F(AppShellTest, OnlyTheDialogsFieldsCanBeActedOnWhileItIsUp) {
   EXPECT_TRUE(menu().isEnabled("goHQ")) << "everything comes back when it closes";
 }
 
+// The same holds over an alert the delegate did not ask for (a page's, a report): its shortcuts
+// reach the alert, and only quitting acts.
+TEST_F(AppShellTest, OnlyQuittingActsOverAnAlertOfThePage) {
+  launch();
+  bool goHQEnabled = true;
+  bool terminateEnabled = false;
+  platform.dialogsFake.whileRunning = [&] {
+    goHQEnabled = menu().isEnabled("goHQ");
+    terminateEnabled = menu().isEnabled("terminate:");
+    EXPECT_FALSE(menu().choose("showRoomAndServerSheet"));
+    platform.statusItems[0]->onAction("toggleMiniCornerWindow");
+  };
+  delegate.windowController()->webViewController().alerts().show(AlertDescription{});
+  EXPECT_FALSE(goHQEnabled);
+  EXPECT_TRUE(terminateEnabled);
+  EXPECT_EQ(platform.dialogsFake.shown.size(), 1u);
+  EXPECT_FALSE(delegate.windowController()->isMiniWindowMode());
+  EXPECT_TRUE(menu().isEnabled("goHQ"));
+}
+
 // A quit from the tray, from a launcher's action or D-Bus (both reach the menu bar's actions)
 // or from the system ends the client also while a dialog is up: the dialogs close as if
 // dismissed, so the modal loop that would hold the client returns.

@@ -1,11 +1,12 @@
 """What a screen reader finds in the client's own controls, read through AT-SPI: the covers
-with their roles, names and the busy wheel, the cover announced when it appears, and the room
-and server dialog with every control named."""
+with their roles, names and the busy wheel, the cover announced when it appears, the room
+and server dialog with every control named, and the page's context menu."""
 
 import json
 import os
 import socket
 import subprocess
+import time
 import unittest
 
 from harness import (BUILD_DIR, Client, ClientTestCase, press_keys, python_with_gi, run,
@@ -117,6 +118,38 @@ class AccessibilityTest(ClientTestCase):
         self.assert_every_control_named(dialog)
         run("xdotool", "key", "Escape")
 
+    def test_the_page_menu_offers_developer_tools_only_with_the_switch(self):
+        # The page's context menu as a screen reader reads it: "Inspect Element" opens a
+        # console with the campus's powers, so it is there only for TILEWICK_DEVELOPER_TOOLS=1.
+        for switch, offered in ((None, False), ("true", False), ("1", True)):
+            with self.subTest(switch=switch):
+                client = accessible_client({"Tilewick.ServerURL": self.server.url})
+                client.env["LC_ALL"] = "C.UTF-8"  # the engine's own menu in English
+                client.env.pop("TILEWICK_DEVELOPER_TOOLS", None)
+                if switch is not None:
+                    client.env["TILEWICK_DEVELOPER_TOOLS"] = switch
+                try:
+                    self.assert_page_menu(client, offered)
+                finally:
+                    client.cleanup()
+
+    def assert_page_menu(self, client, inspect_offered):
+        loads = len(self.server.records("pageLoaded"))
+        client.start()
+        window = client.window_id()
+        wait_until(lambda: len(self.server.records("pageLoaded")) > loads, what="the campus page")
+        time.sleep(1)  # the loading cover fades out
+        x, y, width, height = client.geometry(window)
+        run("xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "3")
+        # A popup is a window of its own beside the main window, whose menu bar has menus too.
+        popup = wait_until(lambda: next((w for w in self.tree(client)["children"]
+                                         if w["role"] == "window" and "showing" in w["states"]
+                                         and any(n["role"] == "menu item" for n in nodes(w))), None),
+                           timeout=30, what="the page's context menu")
+        items = [n["name"] for n in nodes(popup) if n["role"] == "menu item"]
+        self.assertIn("Reload", items, "the engine's menu, as the member sees it")
+        self.assertEqual("Inspect Element" in items, inspect_offered, items)
+        run("xdotool", "key", "Escape")
 
 if __name__ == "__main__":
     unittest.main()

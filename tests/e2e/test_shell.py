@@ -201,7 +201,8 @@ class RoomDialogTest(ClientTestCase):
 
 class QuitTest(ClientTestCase):
     """The quit a launcher's action asks for over D-Bus (gapplication, as a desktop entry's Exec
-    line runs it) ends the client also while one of its dialogs is open."""
+    line runs it), and Ctrl+Q pressed inside the dialog, end the client also while one of its
+    dialogs is open."""
 
     def action(self, name):
         """Asks for the action without waiting: the answer to an action that opens a dialog
@@ -211,10 +212,16 @@ class QuitTest(ClientTestCase):
         self.addCleanup(caller.wait)
         self.addCleanup(caller.kill)
 
-    def assert_quits_over_the_dialog(self, client):
+    def assert_quits_over_the_dialog(self, client, keys=None):
+        """Quits with the launcher's action, or with `keys` typed into the dialog."""
         main = client.window_id()
-        wait_until(lambda: other_windows(client, main), what="a dialog of the client")
-        self.action("terminate")
+        dialog = wait_until(lambda: other_windows(client, main), what="a dialog of the client")[0]
+        if keys:
+            time.sleep(0.5)
+            run("xdotool", "windowactivate", "--sync", dialog, check=False)
+            run("xdotool", "key", "--clearmodifiers", keys)
+        else:
+            self.action("terminate")
         try:
             client.process.wait(timeout=30)
         except subprocess.TimeoutExpired:
@@ -234,6 +241,22 @@ class QuitTest(ClientTestCase):
         self.addCleanup(server.stop)
         client = self.start_client({"Tilewick.ServerURL": server.url + "/dialogs"})
         self.assert_quits_over_the_dialog(client)
+
+    def test_ctrl_q_in_a_dialog_quits(self):
+        # The page's own alert and the client's room and server dialog, whose text field holds
+        # the focus.
+        server = CampusServer(root=BRIDGE_SITE)
+        self.addCleanup(server.stop)
+        for name, address in (("page alert", server.url + "/alert"), ("room dialog", server.url)):
+            with self.subTest(name):
+                client = self.start_client({"Tilewick.ServerURL": address})
+                try:
+                    if name == "room dialog":
+                        press_keys(client.window_id(), "ctrl+l")
+                    self.assert_quits_over_the_dialog(client, "ctrl+q")
+                    self.assertEqual(client.read_settings().get("Tilewick.ServerURL"), address)
+                finally:
+                    client.cleanup()
 
 
 if __name__ == "__main__":

@@ -156,6 +156,20 @@ class WebAppTest(unittest.TestCase):
         self.assertEqual([call for call in notifications.calls() if call["summary"] == "不该出现"], [])
         self.assertEqual(self.records("elsewhere-shown"), [])
 
+    def test_asking_for_notifications_answers_what_the_page_reads(self):
+        # Before it asks, when it asks (at load, without a click) and after: the campus is
+        # granted throughout, a page on another host refused throughout.
+        for path, host, expected in (("/ask-permission", "127.0.0.1", ["granted"] * 3),
+                                     ("/ask-elsewhere", "localhost", ["denied"] * 3)):
+            with self.subTest(host=host):
+                client = self.start_client(path)
+                try:
+                    answer = self.wait_for_record("asked-permission",
+                                                  lambda args: args[0].startswith(host + ":"))
+                    self.assertEqual(answer[1:], expected)
+                finally:
+                    client.cleanup()
+
     def test_a_new_campus_server_may_notify_from_its_first_script(self):
         self.start_client("/switch-server")
         host, permission = self.wait_for_record("switched")

@@ -75,6 +75,13 @@ class FakeDesktop : public Desktop {
   std::vector<std::string> launchAttempts;
   std::vector<std::string> preferredLanguages() const override { return languages; }
   std::vector<std::string> languages{"C"};
+  std::optional<std::string> environmentVariable(const std::string& name) const override {
+    auto found = environment.find(name);
+    if (found == environment.end()) return std::nullopt;
+    return found->second;
+  }
+  // The client's environment: empty, as under a desktop that sets none of its variables.
+  std::map<std::string, std::string> environment;
 };
 
 class FakeWindow : public Window {

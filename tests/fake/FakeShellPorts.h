@@ -76,6 +76,7 @@ class FakeDialogs : public Dialogs {
     saveDialogs.push_back(dialog);
     pendingSave = std::move(done);
   }
+  bool alertOpen() const override { return open > 0; }
   void closeAllForQuit() override {
     closedForQuit = true;
     answerSave(std::nullopt);

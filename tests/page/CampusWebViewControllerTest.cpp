@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace tilewick {
 namespace {
@@ -33,7 +36,7 @@ TEST_F(CampusWebViewControllerTest, ConfiguresTheWebView) {
             "Gecko) Tilewick/7.1 Safari/605.1.15");
   EXPECT_EQ(view->configuration.messageHandlerName, "nativeApp");
   EXPECT_EQ(view->configuration.storageName, "tilewick");
-  EXPECT_TRUE(view->configuration.developerExtras);
+  EXPECT_FALSE(view->configuration.developerExtras) << "no developer tools without the switch";
   EXPECT_TRUE(view->configuration.mediaPlaysWithoutGesture);
   EXPECT_EQ(view->loadingStatusText, "正在连接云端像素园区…");
   EXPECT_TRUE(view->loadingOverlayVisible);
@@ -90,6 +93,25 @@ TEST_F(CampusWebViewControllerTest, PageCallTexts) {
   EXPECT_EQ(view->scripts[2], "window.__setNativeMiniWindow?.(true, false);");
   EXPECT_EQ(view->scripts[3], "window.__setMacOSFullScreen && window.__setMacOSFullScreen(true)");
   EXPECT_EQ(view->scripts[4], "window.__setMacOSFullScreen && window.__setMacOSFullScreen(false)");
+}
+
+// The engine's developer tools come only with TILEWICK_DEVELOPER_TOOLS=1, read from the
+// client's environment when the view is built.
+TEST(CampusWebViewControllerNoViewTest, DeveloperToolsOnlyWithTheExactSwitch) {
+  const std::pair<std::optional<std::string>, bool> cases[] = {
+      {std::nullopt, false}, {"1", true},    {"", false},     {"0", false},   {"true", false},
+      {"yes", false},        {" 1", false},  {"1\n", false}, {"11", false},
+  };
+  for (const auto& [value, enabled] : cases) {
+    FakePlatform platform;
+    if (value) platform.desktopFake.environment["TILEWICK_DEVELOPER_TOOLS"] = *value;
+    AppConfig config{platform.settings, {kDefault, kFallback}};
+    CampusWebViewController host{platform, config};
+    host.loadView();
+    ASSERT_EQ(platform.webViews.size(), 1u);
+    EXPECT_EQ(platform.webViews.back()->configuration.developerExtras, enabled)
+        << value.value_or("(unset)");
+  }
 }
 
 TEST(CampusWebViewControllerNoViewTest, PageCallsBeforeTheViewExistDoNothing) {

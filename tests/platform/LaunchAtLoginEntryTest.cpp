@@ -23,6 +23,9 @@ class NoDesktop : public Desktop {
   void copyTextToClipboard(const std::string&) override {}
   bool launchApplication(const std::string&) override { return false; }
   std::vector<std::string> preferredLanguages() const override { return {}; }
+  std::optional<std::string> environmentVariable(const std::string&) const override {
+    return std::nullopt;
+  }
 };
 
 std::string readFile(const std::string& path) {

@@ -188,4 +188,24 @@
       window.__onNativeMiniWindowChanged(state.isMini, state.pinned);
     }
   };
+
+  // 8. Notification permission. The client never asks the member: it grants the campus before
+  // the first script and refuses every other page, so whatever the engine does not report as
+  // granted is refused, and reads so. The engine's own requestPermission() answers "denied"
+  // without a click in the page even where the permission is granted, so a campus asking at
+  // load would be told no while it may notify; the answer here is the permission as it reads.
+  if (typeof Notification === 'function') {
+    if (Notification.permission !== 'granted') {
+      Object.defineProperty(Notification, 'permission', {
+        configurable: true,
+        enumerable: true,
+        get: () => 'denied',
+      });
+    }
+    Notification.requestPermission = function (callback) {
+      const answer = Notification.permission === 'granted' ? 'granted' : 'denied';
+      if (typeof callback === 'function') callback(answer);
+      return Promise.resolve(answer);
+    };
+  }
 })();

@@ -94,4 +94,10 @@ std::vector<std::string> GtkDesktop::preferredLanguages() const {
   return languages;
 }
 
+std::optional<std::string> GtkDesktop::environmentVariable(const std::string& name) const {
+  const gchar* value = g_getenv(name.c_str());
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
 }  // namespace tilewick

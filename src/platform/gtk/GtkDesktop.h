@@ -11,6 +11,7 @@ class GtkDesktop : public Desktop {
   void copyTextToClipboard(const std::string& text) override;
   bool launchApplication(const std::string& desktopEntryId) override;
   std::vector<std::string> preferredLanguages() const override;
+  std::optional<std::string> environmentVariable(const std::string& name) const override;
 };
 
 }  // namespace tilewick

@@ -214,6 +214,10 @@ AlertResponse GtkDialogs::runAlert(const AlertDescription& alert) {
   if (alert.acceptDelaySeconds > 0) placeAwayFromPointer(GTK_WINDOW(dialog.get()), parent);
 
   runningAlerts_.push_back(GTK_DIALOG(dialog.get()));
+  // A window of the application gets the application's shortcuts, so the member can quit from
+  // inside the alert as from the main window; joining revalidates the menu, which leaves only
+  // what may act over an open alert.
+  if (application_) gtk_window_set_application(GTK_WINDOW(dialog.get()), application_);
   gint response = gtk_dialog_run(GTK_DIALOG(dialog.get()));
   runningAlerts_.erase(std::find(runningAlerts_.begin(), runningAlerts_.end(),
                                  GTK_DIALOG(dialog.get())));

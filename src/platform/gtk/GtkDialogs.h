@@ -22,6 +22,7 @@ class GtkDialogs : public Dialogs {
   void runSaveDialog(const SaveDialogDescription& dialog,
                      std::function<void(const std::optional<std::string>& path)> done) override;
   void closeAllForQuit() override;
+  bool alertOpen() const override { return !runningAlerts_.empty(); }
 
  private:
   struct PendingSave;
