@@ -119,9 +119,11 @@ class FramePowersTest(unittest.TestCase):
         dialog = self.wait_for_dialog()
         time.sleep(2)
         self.assertIn(dialog, other_windows(self.client, self.window), "the dialog is still open")
-        saved = [path for path in glob.glob(os.path.join(self.client.home, "**", "*"), recursive=True)
-                 if "team" in os.path.basename(path) or path.endswith(".desktop")
-                 and "applications" not in path and "autostart" not in path]
+        # The dialog opens in the client's home or in the folder it was started from.
+        candidates = glob.glob(os.path.join(self.client.home, "**", "*"), recursive=True)
+        candidates += glob.glob(os.path.join(os.getcwd(), "*"))
+        saved = [path for path in candidates if "team" in os.path.basename(path)
+                 or os.path.basename(path) == "notes.desktop"]
         self.assertEqual(saved, [], "nothing was saved")
         run("xdotool", "windowactivate", "--sync", dialog)
         run("xdotool", "key", "Escape")

@@ -45,29 +45,64 @@ AlertResponse dismissedAnswer(const AlertDescription& alert) {
   return answer;
 }
 
-// Responses held back while a dialog takes no accept, given back when the time is over.
-struct HeldResponses {
-  GtkDialog* dialog;
-  std::vector<gint> responses;
+}  // namespace
 
-  static gboolean release(gpointer data) {
-    auto* held = static_cast<HeldResponses*>(data);
-    for (gint response : held->responses) gtk_dialog_set_response_sensitive(held->dialog, response, TRUE);
+// Every response but the one that cancels is held back until the time is over: its buttons are
+// insensitive, and the response itself is stopped should it come another way (Return in a file
+// chooser's name field answers even with its button insensitive). The time counts from when the
+// dialog is on screen, so a dialog that takes long to appear on a busy desktop still waits its
+// full time for keys that were meant for the page. Made before anything else listens to the
+// dialog's responses, so that none of them hears a held one.
+class GtkDialogs::AcceptDelay {
+ public:
+  AcceptDelay(GtkDialog* dialog, std::vector<gint> responses, double seconds)
+      : dialog_(dialog), responses_(std::move(responses)),
+        milliseconds_(static_cast<guint>(std::lround(seconds * 1000))) {
+    for (gint response : responses_) gtk_dialog_set_response_sensitive(dialog_, response, FALSE);
+    mapped_ = connectSignal(dialog_, "map-event", handleMapped, this);
+    response_ = connectSignal(dialog_, "response", handleResponse, this);
+  }
+  AcceptDelay(const AcceptDelay&) = delete;
+  AcceptDelay& operator=(const AcceptDelay&) = delete;
+
+  static std::unique_ptr<AcceptDelay> hold(GtkDialog* dialog, std::vector<gint> responses,
+                                           double seconds) {
+    if (seconds <= 0 || responses.empty()) return nullptr;
+    return std::make_unique<AcceptDelay>(dialog, std::move(responses), seconds);
+  }
+
+ private:
+  static gboolean handleMapped(GtkWidget*, GdkEvent*, gpointer self) {
+    auto& delay = *static_cast<AcceptDelay*>(self);
+    delay.mapped_.disconnect();
+    delay.timer_ = SourceHandle(g_timeout_add(delay.milliseconds_, release, self));
+    return FALSE;
+  }
+  static void handleResponse(GtkDialog* dialog, gint response, gpointer self) {
+    auto& delay = *static_cast<AcceptDelay*>(self);
+    const auto& held = delay.responses_;
+    if (std::find(held.begin(), held.end(), response) == held.end()) return;
+    g_signal_stop_emission_by_name(dialog, "response");
+  }
+  static gboolean release(gpointer self) {
+    auto& delay = *static_cast<AcceptDelay*>(self);
+    delay.timer_.forget();
+    delay.response_.disconnect();
+    for (gint response : delay.responses_) {
+      gtk_dialog_set_response_sensitive(delay.dialog_, response, TRUE);
+    }
     return G_SOURCE_REMOVE;
   }
-  static void destroy(gpointer data) { delete static_cast<HeldResponses*>(data); }
+
+  GtkDialog* dialog_;
+  std::vector<gint> responses_;
+  guint milliseconds_;
+  SignalConnection mapped_;
+  SignalConnection response_;
+  SourceHandle timer_;
 };
 
-// Every response but the one that cancels is insensitive until the delay is over: neither its
-// button nor Return (which activates only a sensitive default) answers meanwhile.
-SourceHandle holdBackAccept(GtkDialog* dialog, std::vector<gint> responses, double seconds) {
-  if (seconds <= 0 || responses.empty()) return SourceHandle();
-  for (gint response : responses) gtk_dialog_set_response_sensitive(dialog, response, FALSE);
-  auto* held = new HeldResponses{dialog, std::move(responses)};
-  const auto milliseconds = static_cast<guint>(std::lround(seconds * 1000));
-  return SourceHandle(g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, HeldResponses::release,
-                                         held, HeldResponses::destroy));
-}
+namespace {
 
 // Centred on its parent, but never under the pointer: a click meant for what was there must
 // not land on the dialog that appears.
@@ -105,7 +140,7 @@ struct GtkDialogs::PendingSave {
   bool native = true;
   std::function<void(const std::optional<std::string>&)> done;
   SignalConnection response;
-  SourceHandle acceptHeld;
+  std::unique_ptr<AcceptDelay> acceptDelay;
 };
 
 GtkDialogs::GtkDialogs(GtkApplication* application) : application_(application) {}
@@ -209,8 +244,8 @@ AlertResponse GtkDialogs::runAlert(const AlertDescription& alert) {
   for (std::size_t index = 0; index < alert.buttons.size(); ++index) {
     if (alert.cancelButton != index) accepting.push_back(static_cast<gint>(index));
   }
-  SourceHandle acceptHeld =
-      holdBackAccept(GTK_DIALOG(dialog.get()), std::move(accepting), alert.acceptDelaySeconds);
+  std::unique_ptr<AcceptDelay> acceptDelay =
+      AcceptDelay::hold(GTK_DIALOG(dialog.get()), std::move(accepting), alert.acceptDelaySeconds);
   if (alert.acceptDelaySeconds > 0) placeAwayFromPointer(GTK_WINDOW(dialog.get()), parent);
 
   runningAlerts_.push_back(GTK_DIALOG(dialog.get()));
@@ -274,6 +309,10 @@ void GtkDialogs::runSaveDialog(const SaveDialogDescription& description,
     addSaveFilter(fileChooser, description);
   }
   gtk_file_chooser_set_current_name(fileChooser, description.suggestedName.c_str());
+  if (!pendingSave_->native) {
+    pendingSave_->acceptDelay = AcceptDelay::hold(GTK_DIALOG(chooser), {GTK_RESPONSE_ACCEPT},
+                                                  description.acceptDelaySeconds);
+  }
   pendingSave_->response = connectSignal(chooser, "response", handleSaveResponse, pendingSave_.get());
   if (pendingSave_->native) {
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
@@ -281,8 +320,6 @@ void GtkDialogs::runSaveDialog(const SaveDialogDescription& description,
     return;
   }
   gtk_window_set_modal(GTK_WINDOW(chooser), TRUE);
-  pendingSave_->acceptHeld =
-      holdBackAccept(GTK_DIALOG(chooser), {GTK_RESPONSE_ACCEPT}, description.acceptDelaySeconds);
   placeAwayFromPointer(GTK_WINDOW(chooser), parentWindow());
   gtk_widget_show(GTK_WIDGET(chooser));
 }

@@ -26,6 +26,7 @@ class GtkDialogs : public Dialogs {
 
  private:
   struct PendingSave;
+  class AcceptDelay;
   GtkWindow* parentWindow() const;
   static void handleSaveResponse(GObject* dialog, gint response, gpointer data);
   void closeSaveDialog();
