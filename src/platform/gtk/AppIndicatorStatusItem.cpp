@@ -1,5 +1,6 @@
 #include "platform/gtk/AppIndicatorStatusItem.h"
 
+#include "platform/gtk/ApplicationIcon.h"
 #include "platform/gtk/GtkMenuBarPort.h"
 
 #ifdef TILEWICK_HAVE_APPINDICATOR
@@ -48,7 +49,13 @@ AppIndicatorStatusItem::~AppIndicatorStatusItem() {
 bool AppIndicatorStatusItem::setIcon(const std::string& iconName) {
 #ifdef TILEWICK_HAVE_APPINDICATOR
   GtkIconTheme* theme = gtk_icon_theme_get_default();
-  if (!theme || !gtk_icon_theme_has_icon(theme, iconName.c_str())) return false;
+  if (!theme || !gtk_icon_theme_has_icon(theme, iconName.c_str())) {
+    // Not installed: the panel looks the icon up in the build tree's own theme folder. Panels
+    // draw nothing for an icon name they cannot find, and some no text label either.
+    std::optional<std::string> folder = buildTreeIconThemeFolder(iconName);
+    if (!folder) return false;
+    app_indicator_set_icon_theme_path(asIndicator(indicator_), folder->c_str());
+  }
   app_indicator_set_icon_full(asIndicator(indicator_), iconName.c_str(), "Tilewick");
   return true;
 #else

@@ -141,14 +141,16 @@ std::optional<double> GtkPresenceProbes::secondsSinceLastInput(InputKind kind) {
 // Without any source of input the user counts as present when watching began: the client was
 // just started, or the monitor just switched on. XWayland sees only the input of X windows, but
 // sees it whatever holds the session awake: it may lower the compositor's idle time, never
-// raise it.
+// raise it. Its screen saver's idle time says nothing in a Wayland session (the compositor
+// starts XWayland for the first X client, this one as a rule): only input it saw counts there.
 std::optional<double> GtkPresenceProbes::secondsSinceAnyInput() {
   if (!sources_) return std::nullopt;
-  if (auto compositor = sources_->compositorIdle()) {
-    if (sources_->x11) return std::min(*compositor, sources_->x11->secondsSinceAnyInput());
-    return compositor;
-  }
-  if (sources_->x11) return sources_->x11->secondsSinceAnyInput();
+  const std::optional<double> x11 =
+      !sources_->x11 ? std::nullopt
+      : waylandSession_ ? sources_->x11->secondsSinceSeenInput()
+                        : std::optional<double>(sources_->x11->secondsSinceAnyInput());
+  if (auto compositor = sources_->compositorIdle()) return fresher(compositor, x11);
+  if (x11) return x11;
   return bootClockSeconds() - watchingSince_;
 }
 

@@ -98,6 +98,13 @@ void GtkWindowPort::setContent(WebView& content) {
 
 void GtkWindowPort::setEvents(WindowEvents events) { events_ = std::move(events); }
 
+// Only an X11 window (XWayland's too) is placed and kept above by the client; a native Wayland
+// compositor keeps both to itself.
+WindowAbilities GtkWindowPort::abilities() const {
+  const bool x11 = GDK_IS_X11_DISPLAY(gtk_widget_get_display(window_.get()));
+  return WindowAbilities{x11, x11};
+}
+
 Rect GtkWindowPort::frame() const {
   if (pendingFrame_) return *pendingFrame_;
   if (unmappedFrame_ && !gtk_widget_get_mapped(window_.get())) return *unmappedFrame_;
@@ -193,6 +200,7 @@ void GtkWindowPort::waitForPlacement() {
 void GtkWindowPort::finishPendingFrame() {
   pendingFrame_.reset();
   placementTimer_.reset();
+  reapplyOpacity();
   auto callbacks = std::move(settledCallbacks_);
   settledCallbacks_.clear();
   for (auto& done : callbacks) done();
@@ -320,7 +328,19 @@ void GtkWindowPort::applyGeometryHints() {
 
 void GtkWindowPort::setFloating(bool floating) { gtk_window_set_keep_above(gtkWindow(), floating); }
 
-void GtkWindowPort::setOpacity(double opacity) { gtk_widget_set_opacity(window_.get(), opacity); }
+void GtkWindowPort::setOpacity(double opacity) {
+  opacity_ = opacity;
+  gtk_widget_set_opacity(window_.get(), opacity);
+}
+
+// Mutter frames a window anew when its title bar comes or goes, and the window it then draws
+// ignores an opacity set before: the opacity is set again once the window manager has placed
+// the new frame, and whenever something takes it off the window.
+void GtkWindowPort::reapplyOpacity() {
+  GdkWindow* gdkWindow = gtk_widget_get_window(window_.get());
+  if (!gdkWindow || opacity_ >= 1) return;
+  gdk_window_set_opacity(gdkWindow, opacity_);
+}
 
 void GtkWindowPort::setOnAllWorkspaces(bool onAll) {
   if (onAll) {
@@ -461,7 +481,13 @@ void GtkWindowPort::checkPlacement() {
 
 gboolean GtkWindowPort::handleProperty(GtkWidget*, GdkEventProperty* event, gpointer self) {
   auto& port = *static_cast<GtkWindowPort*>(self);
-  if (event->atom == gdk_atom_intern_static_string("_NET_FRAME_EXTENTS")) port.followDecorations();
+  if (event->atom == gdk_atom_intern_static_string("_NET_FRAME_EXTENTS")) {
+    port.followDecorations();
+    port.reapplyOpacity();
+  } else if (event->atom == gdk_atom_intern_static_string("_NET_WM_WINDOW_OPACITY") &&
+             event->state == GDK_PROPERTY_DELETE) {
+    port.reapplyOpacity();
+  }
   return FALSE;
 }
 

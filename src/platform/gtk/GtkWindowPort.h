@@ -23,6 +23,7 @@ class GtkWindowPort : public Window {
   void setContent(WebView& content) override;
   void setEvents(WindowEvents events) override;
 
+  WindowAbilities abilities() const override;
   Rect frame() const override;
   void setFrame(const Rect& frame, bool animate) override;
   void setContentSize(double width, double height) override;
@@ -54,6 +55,7 @@ class GtkWindowPort : public Window {
   static gboolean handleWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self);
   static gboolean handleProperty(GtkWidget*, GdkEventProperty* event, gpointer self);
   void applyGeometryHints();
+  void reapplyOpacity();
 
   // Frame changes. The window manager carries out a move or resize some time after it is
   // asked, so the frame asked for stays the window's frame until it has been placed (a
@@ -101,6 +103,7 @@ class GtkWindowPort : public Window {
   std::pair<double, double> minimumSize_{0, 0};
   std::optional<std::pair<double, double>> maximumSize_;
   bool fullScreen_ = false;
+  double opacity_ = 1;
 
   struct Animation {
     Rect from;
