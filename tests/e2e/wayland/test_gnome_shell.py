@@ -55,13 +55,13 @@ class GnomeShellTest(WaylandTestCase):
 
     def test_the_mini_window_is_drawn_translucent_from_the_switch_on(self):
         mark = len(self.server.records(MINI_RECORD))
-        client = self.start_client({"Tilewick.MiniOpacity": "0.5"})
+        client = self.start_client({"Tilewick.MiniOpacity": "0.7"})
         window = client.window_id(timeout=60)
         self.wait_for_mode(mark, False, False)
         self.assertEqual(shell_eval(DRAWN_OPACITY), "255")
         self.switch_mode(window, "alt+shift+m", True)
-        wait_until(lambda: shell_eval(DRAWN_OPACITY) in ("127", "128"), timeout=10,
-                   what="the compositor to draw the mini window half opaque")
+        wait_until(lambda: shell_eval(DRAWN_OPACITY) in ("178", "179"), timeout=10,
+                   what="the compositor to draw the mini window at 70 %")
         self.switch_mode(window, "alt+shift+f", False)
         wait_until(lambda: shell_eval(DRAWN_OPACITY) == "255", timeout=10,
                    what="the full window opaque again")
