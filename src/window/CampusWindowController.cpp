@@ -139,7 +139,7 @@ void CampusWindowController::windowDidChangeFullScreen(bool isFullScreen) {
 void CampusWindowController::windowDidMoveOrResize() {
   if (isApplyingTransition_ || !knowsPosition()) return;
   placedFrame_.reset();
-  miniInCorner_ = false;
+  miniInCorner_ = isMiniWindowMode_ && isInMiniCorner(window_->frame(), platform_.displays());
   if (geometrySavePending_) return;
   geometrySavePending_ = true;
   platform_.scheduler().postAfter(kGeometrySaveDelaySeconds, lifetime_.guard([this] {
