@@ -15,7 +15,7 @@ constexpr int kCallTimeoutMs = 5000;
 // The idle watch fires this long after the last input; until then the user counts as active.
 constexpr guint64 kIdleAfterMs = 1000;
 // The first reading is waited for at most this long: the first presence report follows at once.
-constexpr int kFirstReadingTimeoutMs = 250;
+constexpr int kFirstReadingTimeoutMs = 1000;
 
 }  // namespace
 
