@@ -4,6 +4,7 @@
 #include "platform/gtk/GtkMenuBarPort.h"
 
 #ifdef TILEWICK_HAVE_APPINDICATOR
+#include <gdk/gdkx.h>
 #include <libayatana-appindicator/app-indicator.h>
 #endif
 
@@ -13,6 +14,16 @@ namespace {
 #ifdef TILEWICK_HAVE_APPINDICATOR
 AppIndicator* asIndicator(const GObjectRef<GObject>& object) {
   return APP_INDICATOR(object.get());
+}
+
+// Where no panel hosts items the library draws a tray icon of its own, an X11 (XEmbed) one:
+// GTK has none for a native Wayland window and complains each time it is asked to draw it.
+void drawNoOwnTrayIconOutsideX11() {
+  if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) return;
+  auto* indicatorClass = static_cast<AppIndicatorClass*>(g_type_class_ref(APP_INDICATOR_TYPE));
+  indicatorClass->fallback = nullptr;
+  indicatorClass->unfallback = nullptr;
+  g_type_class_unref(indicatorClass);
 }
 #endif
 
@@ -30,6 +41,7 @@ void handleItemActivate(GtkMenuItem*, gpointer data) {
 
 AppIndicatorStatusItem::AppIndicatorStatusItem(const std::string& id) {
 #ifdef TILEWICK_HAVE_APPINDICATOR
+  drawNoOwnTrayIconOutsideX11();
   indicator_ = GObjectRef<GObject>::adopt(G_OBJECT(
       app_indicator_new(id.c_str(), "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS)));
   app_indicator_set_status(asIndicator(indicator_), APP_INDICATOR_STATUS_ACTIVE);
