@@ -1,6 +1,7 @@
 #include "platform/gtk/GtkPresenceProbes.h"
 
 #include "platform/gtk/BootClock.h"
+#include "platform/gtk/KWinActiveWindow.h"
 #include "platform/gtk/MutterIdleMonitor.h"
 #include "platform/gtk/PulseAudioProbe.h"
 #include "platform/gtk/ScreenLockProbe.h"
@@ -51,6 +52,8 @@ struct GtkPresenceProbes::Sources {
   std::unique_ptr<MutterIdleMonitor> mutter;
   std::unique_ptr<WaylandPresenceWatcher> wayland;
   std::unique_ptr<ScreenSaverIdleTime> screenSaver;
+  // KDE Plasma: the active window, native Wayland ones included.
+  std::unique_ptr<KWinActiveWindow> kwin;
   PulseAudioProbe audio;
   ScreenLockProbe lock;
 
@@ -98,6 +101,7 @@ void GtkPresenceProbes::acquire() {
   if (waylandSession_) {
     sources_->mutter = std::make_unique<MutterIdleMonitor>();
     sources_->wayland = WaylandPresenceWatcher::open();
+    sources_->kwin = std::make_unique<KWinActiveWindow>();
     Sources* sources = sources_.get();
     sources_->screenSaver =
         std::make_unique<ScreenSaverIdleTime>([sources] { return sources->screenSaverNeeded(); });
@@ -165,13 +169,15 @@ bool GtkPresenceProbes::isDefaultOutputDeviceRunning() {
 }
 
 // A compositor that lists its windows (wlroots) knows every application, XWayland's
-// included; otherwise only X windows are known, and a native Wayland window in front leaves
-// the X active window empty.
+// included. Otherwise X windows are known, and a native Wayland window in front leaves the X
+// active window empty: then KWin's script tells it where it runs, and nothing else does.
 std::optional<FrontmostApplication> GtkPresenceProbes::frontmostApplication() {
   if (!sources_) return std::nullopt;
   if (sources_->wayland && sources_->wayland->listsToplevels()) return sources_->wayland->frontmost();
-  if (!sources_->x11) return std::nullopt;
-  return sources_->x11->frontmost();
+  std::optional<FrontmostApplication> x11 = sources_->x11 ? sources_->x11->frontmost() : std::nullopt;
+  if (x11 && !x11->identifier.empty()) return x11;
+  if (sources_->kwin && sources_->kwin->reports()) return sources_->kwin->frontmost();
+  return x11;
 }
 
 std::vector<std::string> GtkPresenceProbes::runningApplicationIdentifiers() {

@@ -38,7 +38,15 @@ class KdeWaylandTest(WaylandTestCase):
         self.check_compositor_input(self.helper(FAKE_INPUT))
 
     def test_focused_xwayland_editor_is_development(self):
-        self.check_focused_xwayland_editor()
+        self.check_focused_xwayland_editor(native_known=True)
+
+    def test_focused_native_window_is_named_and_classified_through_kwin(self):
+        """KWin's script tells the native Wayland window in front: an editor whose application
+        id is `code` is development."""
+        _, mark = self.start_watching()
+        self.focus_native_window("code")
+        self.wait_for_snapshot(mark, lambda s: s["appName"] == "code" and s["appCategory"] == "dev",
+                               "the native editor in front")
 
 
 class MiniCornerTest(WaylandTestCase):
