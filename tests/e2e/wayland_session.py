@@ -78,11 +78,17 @@ def start_gnome_shell(env, runtime):
         file.write("function init() {\n  return {\n"
                    "    enable() { global.context.unsafe_mode = true; },\n"
                    "    disable() { global.context.unsafe_mode = false; },\n  };\n}\n")
+    # The client's own extension, enabled as a member would (each shell takes the one for it).
+    shipped = os.path.join(HERE, "..", "..", "data", "gnome-shell")
+    for uuid in os.listdir(shipped):
+        shutil.copytree(os.path.join(shipped, uuid),
+                        os.path.join(runtime, "data", "gnome-shell", "extensions", uuid))
     settings = os.path.join(config, "glib-2.0", "settings")
     os.makedirs(settings)
     with open(os.path.join(settings, "keyfile"), "w") as file:
-        file.write("[org/gnome/shell]\nenabled-extensions=['%s']\nwelcome-dialog-last-shown-version='999'\n"
-                   "[org/gnome/desktop/session]\nidle-delay=uint32 0\n" % EVAL_EXTENSION)
+        enabled = ", ".join("'%s'" % uuid for uuid in [EVAL_EXTENSION] + sorted(os.listdir(shipped)))
+        file.write("[org/gnome/shell]\nenabled-extensions=[%s]\nwelcome-dialog-last-shown-version='999'\n"
+                   "[org/gnome/desktop/session]\nidle-delay=uint32 0\n" % enabled)
     # The client's desktop entry, as installed: the shell knows the client's windows by it.
     applications = os.path.join(runtime, "applications-data", "applications")
     os.makedirs(applications)

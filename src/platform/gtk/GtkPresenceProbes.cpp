@@ -1,6 +1,7 @@
 #include "platform/gtk/GtkPresenceProbes.h"
 
 #include "platform/gtk/BootClock.h"
+#include "platform/gtk/GnomeShellActiveWindow.h"
 #include "platform/gtk/KWinActiveWindow.h"
 #include "platform/gtk/MutterIdleMonitor.h"
 #include "platform/gtk/PulseAudioProbe.h"
@@ -54,6 +55,8 @@ struct GtkPresenceProbes::Sources {
   std::unique_ptr<ScreenSaverIdleTime> screenSaver;
   // KDE Plasma: the active window, native Wayland ones included.
   std::unique_ptr<KWinActiveWindow> kwin;
+  // GNOME: the same from the client's shell extension, once the member enabled it.
+  std::unique_ptr<GnomeShellActiveWindow> gnomeShell;
   PulseAudioProbe audio;
   ScreenLockProbe lock;
 
@@ -102,6 +105,7 @@ void GtkPresenceProbes::acquire() {
     sources_->mutter = std::make_unique<MutterIdleMonitor>();
     sources_->wayland = WaylandPresenceWatcher::open();
     sources_->kwin = std::make_unique<KWinActiveWindow>();
+    sources_->gnomeShell = std::make_unique<GnomeShellActiveWindow>();
     Sources* sources = sources_.get();
     sources_->screenSaver =
         std::make_unique<ScreenSaverIdleTime>([sources] { return sources->screenSaverNeeded(); });
@@ -170,13 +174,17 @@ bool GtkPresenceProbes::isDefaultOutputDeviceRunning() {
 
 // A compositor that lists its windows (wlroots) knows every application, XWayland's
 // included. Otherwise X windows are known, and a native Wayland window in front leaves the X
-// active window empty: then KWin's script tells it where it runs, and nothing else does.
+// active window empty: then KWin's script or the client's GNOME Shell extension tells it where
+// they run, and nothing else does.
 std::optional<FrontmostApplication> GtkPresenceProbes::frontmostApplication() {
   if (!sources_) return std::nullopt;
   if (sources_->wayland && sources_->wayland->listsToplevels()) return sources_->wayland->frontmost();
   std::optional<FrontmostApplication> x11 = sources_->x11 ? sources_->x11->frontmost() : std::nullopt;
   if (x11 && !x11->identifier.empty()) return x11;
   if (sources_->kwin && sources_->kwin->reports()) return sources_->kwin->frontmost();
+  if (sources_->gnomeShell && sources_->gnomeShell->reports()) {
+    return sources_->gnomeShell->frontmost();
+  }
   return x11;
 }
 

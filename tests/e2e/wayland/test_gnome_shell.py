@@ -42,6 +42,13 @@ DRAWN_OPACITY = ("global.get_window_actors().filter(a => a.meta_window.get_wm_cl
 
 class GnomeShellTest(WaylandTestCase):
 
+    def setUp(self):
+        # The shell shows its overview once it has started, where no window is on view or has
+        # the focus; a member's first click leaves it.
+        wait_until(lambda: shell_eval("imports.ui.main.overview.hide(); "
+                                      "!imports.ui.main.overview.visible"),
+                   what="the overview left")
+
     def test_the_dashs_quit_ends_the_client(self):
         client = self.start_client()
         client.window_id(timeout=60)
@@ -73,6 +80,13 @@ class GnomeShellTest(WaylandTestCase):
         first = self.snapshots()[mark - 1]
         self.assertGreaterEqual(first["idleSec"], 8, first)
 
+    def test_the_shell_extension_names_the_native_window_in_front(self):
+        """With the client's extension enabled, the native Wayland window in front is named and
+        classified: an editor whose application id is `code` is development."""
+        _, mark = self.start_watching()
+        self.focus_native_window("code")
+        self.wait_for_snapshot(mark, lambda s: s["appName"] == "code" and s["appCategory"] == "dev",
+                               "the native editor in front")
 
 if __name__ == "__main__":
     unittest.main()
