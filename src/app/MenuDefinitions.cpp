@@ -95,15 +95,17 @@ const std::vector<MenuDefinition>& mainMenuDefinition() {
   return menus;
 }
 
+// The tray shows the shortcuts the menu bar answers, as this desktop writes them (Ctrl+Shift+P),
+// beside the rows that have one.
 const std::vector<MenuRow>& statusMenuRows() {
   static const std::vector<MenuRow> rows{
-      row("🪟 切换右下角悬浮小窗 (⌘⇧P)", "toggleMiniCornerWindow"),
+      row("🪟 切换右下角悬浮小窗", "toggleMiniCornerWindow", "p", kCommand | kShiftModifier),
       row("↘️ 吸附回屏幕右下角", "resetMiniWindowPosition"),
       row("📌 切换悬浮置顶", "toggleAlwaysOnTop"),
       separator(),
       row("🖥️ 展开完整办公园区", "expandFullCampusWindow"),
-      row("⚙️ 软件偏好设置… (⌘,)", "openAppSettings"),
-      row("🛡️ 打开管理员后台 (⌘⇧A)", "openAdminConsoleFromTray"),
+      row("⚙️ 软件偏好设置…", "openAppSettings", ","),
+      row("🛡️ 打开管理员后台", "openAdminConsoleFromTray", "a", kCommand | kShiftModifier),
       separator(),
       row("退出 Tilewick", "terminate:", "q"),
   };

@@ -16,8 +16,8 @@ struct ApplicationEvents {
   std::function<void()> onActivate;
   // Links handed to the application, by this launch or by a later one.
   std::function<void(const std::vector<std::string>& urls)> onOpenUrls;
-  // The system asked the client to end (a termination signal); without a handler the
-  // application quits by itself.
+  // The system or the desktop asked the client to end (a termination signal, the desktop's
+  // own Quit of the application); without a handler the application quits by itself.
   std::function<void()> onQuitRequested;
   std::function<void()> onWillTerminate;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/Rect.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,9 @@ class Displays {
   virtual ~Displays() = default;
   virtual std::vector<Screen> screens() const = 0;
   virtual std::optional<Screen> mainScreen() const = 0;
+  // Runs `onChanged` whenever monitors are plugged, unplugged or change their size; one
+  // observer, replaced by the next call.
+  virtual void setOnScreensChanged(std::function<void()> onChanged) = 0;
 };
 
 }  // namespace tilewick

@@ -12,7 +12,8 @@ namespace tilewick {
 class StatusItem {
  public:
   virtual ~StatusItem() = default;
-  // Shows the named icon of the desktop's icon theme; false when the theme has no such icon.
+  // Shows the named icon of the desktop's icon theme, or of the build tree the client runs
+  // from; false when neither has it.
   virtual bool setIcon(const std::string& iconName) = 0;
   // Text shown in the status area next to (or instead of) the icon.
   virtual void setLabel(const std::string& text) = 0;

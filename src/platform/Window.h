@@ -19,6 +19,16 @@ struct WindowEvents {
   std::function<void(bool isFullScreen)> onFullScreenChanged;
 };
 
+// What the window system lets the client do with its window.
+struct WindowAbilities {
+  // The client learns where the window is and may put it where it wants (X11, XWayland). A
+  // native Wayland window is placed by the compositor, which never tells its position.
+  bool knowsPosition = true;
+  // Floating keeps the window above the others.
+  bool keepsAbove = true;
+  bool operator==(const WindowAbilities&) const = default;
+};
+
 struct WindowAppearance {
   std::string title;
   Color background;
@@ -33,6 +43,8 @@ class Window {
   virtual void configure(const WindowAppearance& appearance) = 0;
   virtual void setContent(WebView& content) = 0;
   virtual void setEvents(WindowEvents events) = 0;
+
+  virtual WindowAbilities abilities() const = 0;
 
   virtual Rect frame() const = 0;
   virtual void setFrame(const Rect& frame, bool animate) = 0;

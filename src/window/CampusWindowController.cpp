@@ -51,9 +51,22 @@ CampusWindowController::CampusWindowController(Platform& platform, AppConfig& co
   if (startupDecision_.mini) setMiniWindowMode(true, startupDecision_.pinned, false);
   // Last, so that no window notification reaches a half-built controller.
   window_->setEvents(makeWindowEvents());
+  platform_.displays().setOnScreensChanged(lifetime_.guard([this] { screensDidChange(); }));
 }
 
-CampusWindowController::~CampusWindowController() = default;
+CampusWindowController::~CampusWindowController() {
+  platform_.displays().setOnScreensChanged({});
+}
+
+bool CampusWindowController::knowsPosition() const { return window_->abilities().knowsPosition; }
+
+bool CampusWindowController::pinnedAsShown() const {
+  return isAlwaysOnTop_ && window_->abilities().keepsAbove;
+}
+
+void CampusWindowController::syncPageWithMode() {
+  webViewController_->syncMiniWindowState(isMiniWindowMode_, pinnedAsShown());
+}
 
 void CampusWindowController::restoreFullFrame() {
   std::optional<Rect> frame = clampedFullFrame(config_.savedFullWindowFrame(), platform_.displays());
@@ -81,7 +94,7 @@ Rect CampusWindowController::rememberedFrame() const {
 
 void CampusWindowController::connectPageHostCallbacks() {
   webViewController_->onPageFinished = lifetime_.guard([this] {
-    webViewController_->syncMiniWindowState(isMiniWindowMode_, isAlwaysOnTop_);
+    syncPageWithMode();
     webViewController_->pushNativePrefs();
   });
   webViewController_->onMiniModeRequested = lifetime_.guard(
@@ -124,8 +137,9 @@ void CampusWindowController::windowDidChangeFullScreen(bool isFullScreen) {
 // Only the user's moves and resizes are remembered; the controller's own are saved by the
 // steps that make them.
 void CampusWindowController::windowDidMoveOrResize() {
-  if (isApplyingTransition_) return;
+  if (isApplyingTransition_ || !knowsPosition()) return;
   placedFrame_.reset();
+  miniInCorner_ = isMiniWindowMode_ && isInMiniCorner(window_->frame(), platform_.displays());
   if (geometrySavePending_) return;
   geometrySavePending_ = true;
   platform_.scheduler().postAfter(kGeometrySaveDelaySeconds, lifetime_.guard([this] {
@@ -206,7 +220,7 @@ void CampusWindowController::enterMiniMode(bool pinned, bool animated) {
   const bool wasFullScreen = window_->isFullScreen();
   if (wasFullScreen) window_->toggleFullScreen();
   const Rect current = rememberedFrame();
-  if (!wasFullScreen && current.width >= kSavableFullWidth &&
+  if (!wasFullScreen && knowsPosition() && current.width >= kSavableFullWidth &&
       current.height >= kSavableFullHeight) {
     savedFullFrame_ = current;
     config_.setSavedFullWindowFrame(current);
@@ -225,12 +239,13 @@ void CampusWindowController::enterMiniMode(bool pinned, bool animated) {
   const Rect target = clampedMiniFrame(config_.savedMiniWindowFrame(), window_->currentScreen(),
                                        platform_.displays());
   placeWindow(target, animated);
-  config_.setSavedMiniWindowFrame(target);
-  webViewController_->syncMiniWindowState(true, isAlwaysOnTop_);
+  miniInCorner_ = isInMiniCorner(target, platform_.displays());
+  if (knowsPosition()) config_.setSavedMiniWindowFrame(target);
+  syncPageWithMode();
 }
 
 void CampusWindowController::leaveMiniMode(bool animated) {
-  config_.setSavedMiniWindowFrame(rememberedFrame());
+  if (knowsPosition()) config_.setSavedMiniWindowFrame(rememberedFrame());
   isMiniWindowMode_ = false;
   isAlwaysOnTop_ = false;
   config_.setLastMiniMode(false);
@@ -250,7 +265,7 @@ void CampusWindowController::leaveMiniMode(bool animated) {
     window_->center();
     placedFrame_ = window_->frame();
   }
-  webViewController_->syncMiniWindowState(false, false);
+  syncPageWithMode();
 }
 
 void CampusWindowController::setAlwaysOnTop(bool on) {
@@ -259,7 +274,7 @@ void CampusWindowController::setAlwaysOnTop(bool on) {
   // In full mode the pin is a passing state of the window, not the panel's remembered one.
   if (isMiniWindowMode_) config_.setLastMiniPinned(on);
   window_->setFloating(on);
-  webViewController_->syncMiniWindowState(isMiniWindowMode_, isAlwaysOnTop_);
+  syncPageWithMode();
 }
 
 void CampusWindowController::applyMiniOpacity() {
@@ -267,14 +282,17 @@ void CampusWindowController::applyMiniOpacity() {
   window_->setOpacity(isMiniWindowMode_ ? config_.miniWindowOpacity() : 1.0);
 }
 
+// Where the window system keeps the window's position to itself, the frames saved stay the
+// ones the member last chose where it could be known.
 void CampusWindowController::persistCurrentWindowGeometry() {
   if (!window_) return;
   config_.setLastMiniMode(isMiniWindowMode_);
   if (isMiniWindowMode_) {
     config_.setLastMiniPinned(isAlwaysOnTop_);
-    config_.setSavedMiniWindowFrame(rememberedFrame());
+    if (knowsPosition()) config_.setSavedMiniWindowFrame(rememberedFrame());
     return;
   }
+  if (!knowsPosition()) return;
   // A full-screen frame is the screen's, never the full window's.
   if (window_->isFullScreen()) return;
   const Rect current = rememberedFrame();
@@ -294,8 +312,40 @@ void CampusWindowController::resetMiniWindowPosition() {
       clampedMiniFrame(std::nullopt, window_->currentScreen(), platform_.displays());
   beginTransition();
   placeWindow(corner, true);
+  miniInCorner_ = true;
   endTransition();
-  config_.setSavedMiniWindowFrame(corner);
+  if (knowsPosition()) config_.setSavedMiniWindowFrame(corner);
+}
+
+// What the window manager does with the window meanwhile is not the member's choice: the
+// change counts as the controller's own until the window has been fitted and placed.
+void CampusWindowController::screensDidChange() {
+  if (!window_ || !knowsPosition()) return;
+  beginTransition();
+  const unsigned long change = ++screenChangeSerial_;
+  platform_.scheduler().postAfter(kScreenChangeSettleSeconds, lifetime_.guard([this, change] {
+    if (change != screenChangeSerial_) return;
+    fitWindowToScreens();
+    endTransition();
+  }));
+}
+
+// By the rules of a start: a panel that sat in its corner goes into the corner of the best
+// remaining monitor, one the member placed is fitted like a saved panel frame; the full window
+// is fitted keeping its size where that fits. The frames saved stay the member's, for when
+// the monitor comes back.
+void CampusWindowController::fitWindowToScreens() {
+  if (window_->isFullScreen()) return;
+  const Rect current = window_->frame();
+  const Displays& displays = platform_.displays();
+  if (liesOnScreens(current, displays)) return;
+  Rect target = clampedFullFrame(current, displays).value_or(current);
+  if (isMiniWindowMode_) {
+    const Screen best{bestScreenVisibleFrame(current, displays)};
+    target = miniInCorner_ ? clampedMiniFrame(std::nullopt, best, displays)
+                           : clampedMiniFrame(current, best, displays);
+  }
+  placeWindow(target, false);
 }
 
 Rect CampusWindowController::clampedMiniFrame(const std::optional<Rect>& saved,

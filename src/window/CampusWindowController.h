@@ -57,8 +57,12 @@ class CampusWindowController {
   // The user's moves and resizes come in bursts (a drag reports every step); the frame is
   // saved this long after the first of a burst, and then again for any later step.
   static constexpr double kGeometrySaveDelaySeconds = 0.3;
+  // Monitors come and go in steps, and the window manager moves windows of its own accord
+  // meanwhile: the window is fitted to the monitors this long after the last change.
+  static constexpr double kScreenChangeSettleSeconds = 0.5;
 
   bool isMiniWindowMode() const { return isMiniWindowMode_; }
+  // The pin the member chose; the page hears it only where the window is kept above.
   bool isAlwaysOnTop() const { return isAlwaysOnTop_; }
   bool isApplyingTransition() const { return isApplyingTransition_; }
   const std::optional<Rect>& savedFullFrame() const { return savedFullFrame_; }
@@ -69,6 +73,14 @@ class CampusWindowController {
 
  private:
   void restoreFullFrame();
+  // The window system tells where the window is; only then is a frame worth saving.
+  bool knowsPosition() const;
+  // The pin as the page hears it: only while the window is really kept above.
+  bool pinnedAsShown() const;
+  void syncPageWithMode();
+  void screensDidChange();
+  // Brings a window that no longer lies on the monitors back onto the best of them.
+  void fitWindowToScreens();
   // Puts the window where the controller wants it, and remembers that frame as the mode's.
   void placeWindow(const Rect& frame, bool animated);
   // The frame of the current mode worth remembering (see placedFrame_).
@@ -104,6 +116,10 @@ class CampusWindowController {
   bool geometrySavePending_ = false;
   // Counts transitions so that only the latest one's completion clears the flag.
   unsigned long transitionSerial_ = 0;
+  // The mini panel sits in its default corner, where the controller put it.
+  bool miniInCorner_ = false;
+  // Counts monitor changes so that only the last of a burst fits the window.
+  unsigned long screenChangeSerial_ = 0;
   StartupDecision startupDecision_;
   Lifetime lifetime_;
 };

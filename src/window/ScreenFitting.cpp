@@ -1,6 +1,7 @@
 #include "window/ScreenFitting.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tilewick {
 
@@ -12,6 +13,19 @@ Rect bestScreenVisibleFrame(const std::optional<Rect>& rect, const Displays& dis
   }
   if (auto main = displays.mainScreen()) return main->visibleFrame;
   return kFallbackScreenArea;
+}
+
+bool liesOnScreens(const Rect& frame, const Displays& displays) {
+  double covered = 0;
+  for (const Screen& screen : displays.screens()) {
+    const Rect& area = screen.visibleFrame;
+    const double width = std::min(frame.maxX(), area.maxX()) - std::max(frame.minX(), area.minX());
+    const double height =
+        std::min(frame.maxY(), area.maxY()) - std::max(frame.minY(), area.minY());
+    if (width > 0 && height > 0) covered += width * height;
+  }
+  // Work areas do not overlap; a pixel's worth of rounding is no reason to move a window.
+  return covered >= frame.width * frame.height - std::max(frame.width, frame.height);
 }
 
 std::optional<Rect> clampedFullFrame(const std::optional<Rect>& rect, const Displays& displays) {
@@ -53,6 +67,14 @@ double largestMiniSide(double areaSide, double minimum, double maximum) {
 }
 
 }  // namespace
+
+bool isInMiniCorner(const Rect& frame, const Displays& displays) {
+  const Screen screen{bestScreenVisibleFrame(frame, displays)};
+  const Rect corner = defaultMiniFrame(screen, displays);
+  auto same = [](double a, double b) { return std::abs(a - b) < 1; };
+  return same(frame.x, corner.x) && same(frame.y, corner.y) && same(frame.width, corner.width) &&
+         same(frame.height, corner.height);
+}
 
 Rect clampedMiniFrame(const std::optional<Rect>& saved, const std::optional<Screen>& fallbackScreen,
                       const Displays& displays) {

@@ -27,6 +27,9 @@ inline constexpr double kMiniEdgeMargin = 6;
 // monitor's, else the fallback area.
 Rect bestScreenVisibleFrame(const std::optional<Rect>& rect, const Displays& displays);
 
+// The frame lies wholly on the monitors' work areas (across several of them, too).
+bool liesOnScreens(const Rect& frame, const Displays& displays);
+
 // A full-mode frame made to fit the monitor it belongs to: at least the minimum size, at most
 // the work area, moved inside it, rounded to whole points.
 std::optional<Rect> clampedFullFrame(const std::optional<Rect>& rect, const Displays& displays);
@@ -36,5 +39,8 @@ std::optional<Rect> clampedFullFrame(const std::optional<Rect>& rect, const Disp
 // kept within the size limits and inside its own monitor's work area, rounded.
 Rect clampedMiniFrame(const std::optional<Rect>& saved, const std::optional<Screen>& fallbackScreen,
                       const Displays& displays);
+
+// The panel sits in the default corner of the monitor it lies on.
+bool isInMiniCorner(const Rect& frame, const Displays& displays);
 
 }  // namespace tilewick

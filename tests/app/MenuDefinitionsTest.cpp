@@ -66,13 +66,13 @@ TEST(MenuDefinitionsTest, MainMenuRowsFollowTheMenuTable) {
 
 TEST(MenuDefinitionsTest, StatusMenuRowsFollowTheTrayTable) {
   const std::vector<MenuRow> expected{
-      item("🪟 切换右下角悬浮小窗 (⌘⇧P)", "toggleMiniCornerWindow"),
+      item("🪟 切换右下角悬浮小窗", "toggleMiniCornerWindow", "p", kCmdShift),
       item("↘️ 吸附回屏幕右下角", "resetMiniWindowPosition"),
       item("📌 切换悬浮置顶", "toggleAlwaysOnTop"),
       kSeparator,
       item("🖥️ 展开完整办公园区", "expandFullCampusWindow"),
-      item("⚙️ 软件偏好设置… (⌘,)", "openAppSettings"),
-      item("🛡️ 打开管理员后台 (⌘⇧A)", "openAdminConsoleFromTray"),
+      item("⚙️ 软件偏好设置…", "openAppSettings", ","),
+      item("🛡️ 打开管理员后台", "openAdminConsoleFromTray", "a", kCmdShift),
       kSeparator,
       item("退出 Tilewick", "terminate:", "q"),
   };
@@ -121,7 +121,9 @@ TEST(MenuDefinitionsTest, DescriptionsKeepRowsAndNameTheApplicationMenu) {
   ASSERT_EQ(tray.size(), 9u);
   EXPECT_TRUE(tray[3].isSeparator);
   EXPECT_TRUE(tray[7].isSeparator);
-  EXPECT_TRUE(tray[0].accelerators.empty());
+  EXPECT_EQ(tray[0].accelerators, std::vector<Accelerator>{accel("p", true, false, false, true)});
+  EXPECT_EQ(tray[5].accelerators, std::vector<Accelerator>{accel(",", true)});
+  EXPECT_TRUE(tray[1].accelerators.empty());
   EXPECT_EQ(tray[8].accelerators, std::vector<Accelerator>{accel("q", true)});
 }
 

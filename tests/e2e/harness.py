@@ -108,13 +108,13 @@ class CampusServer:
 
 # The tray menu as the sources write it, which a Chinese or C locale shows.
 TRAY_ROWS = [
-    ("standard", "🪟 切换右下角悬浮小窗 (⌘⇧P)"),
+    ("standard", "🪟 切换右下角悬浮小窗"),
     ("standard", "↘️ 吸附回屏幕右下角"),
     ("standard", "📌 切换悬浮置顶"),
     ("separator", ""),
     ("standard", "🖥️ 展开完整办公园区"),
-    ("standard", "⚙️ 软件偏好设置… (⌘,)"),
-    ("standard", "🛡️ 打开管理员后台 (⌘⇧A)"),
+    ("standard", "⚙️ 软件偏好设置…"),
+    ("standard", "🛡️ 打开管理员后台"),
     ("separator", ""),
     ("standard", "退出 Tilewick"),
 ]
@@ -151,6 +151,9 @@ class StatusNotifierWatcher:
             self.process.terminate()
             self.process.wait(timeout=5)
         self.process.stdout.close()
+
+
+TOOLKIT_COMPLAINT = re.compile(r"(Gtk|Gdk|GLib|GLib-GObject|GLib-GIO)-CRITICAL|assertion '")
 
 
 class Client:
@@ -267,9 +270,20 @@ class Client:
             self.output.close()
         wait_until(lambda: not self.bus_name_owned(), timeout=10, what="the bus name to go")
 
+    def toolkit_complaints(self):
+        """The toolkit's critical messages and failed assertions in the client's log: each one
+        is a fault of the client's, whatever the test looked at."""
+        if not os.path.exists(self.output_path):
+            return []
+        return [line for line in self.log_text().splitlines() if TOOLKIT_COMPLAINT.search(line)]
+
     def cleanup(self):
         self.stop()
+        complaints = self.toolkit_complaints()
         shutil.rmtree(self.home, ignore_errors=True)
+        if complaints:
+            raise AssertionError("the client's log holds toolkit complaints:\n" +
+                                 "\n".join(complaints[:10]))
 
 
 def install_handlers(client, handlers, other_types=()):

@@ -29,7 +29,7 @@ INTERFACE = """
 NAME = "org.kde.StatusNotifierWatcher"
 PATH = "/StatusNotifierWatcher"
 ITEM_INTERFACES = ("org.kde.StatusNotifierItem",)
-PROPERTIES = ("Id", "Title", "Status", "IconName", "XAyatanaLabel", "Menu")
+PROPERTIES = ("Id", "Title", "Status", "IconName", "IconThemePath", "XAyatanaLabel", "Menu")
 
 items = []
 

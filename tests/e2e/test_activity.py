@@ -206,23 +206,29 @@ class ActivityTest(ClientTestCase):
     def test_wayland_session_without_idle_protocols_asks_the_screen_saver(self):
         """A Wayland session whose compositor offers neither GNOME's idle monitor nor a Wayland
         idle protocol: the screen saver service's idle time (some desktops answer it). The X
-        server (XWayland there) sees input whatever the service says: the smaller idle wins."""
+        server's own idle time counts from when it started there (XWayland starts with the first
+        X client): only input it saw lowers the service's time."""
         set_session_idle_time(600 * 1000)
         mark = len(self.snapshots())
         client = Client(settings={"Tilewick.ServerURL": self.server.url})
         client.env["XDG_SESSION_TYPE"] = "wayland"
         self.addCleanup(client.cleanup)
         client.start()
-        self.wait_for_snapshot(mark, lambda s: s["idleSec"] >= 4, "the idle time to grow")
+        self.wait_for_snapshot(mark, lambda s: s["idleSec"] >= 600, "the service's idle time")
         self.assertFalse(self.snapshots()[-1]["trustedCounter"])
-        self.assertLess(max(s["idleSec"] for s in self.snapshots()[mark:]), 600,
-                        "the service's idle time never raises what the X server saw")
         # No input reaches the X server: only the service can tell that the user is back.
         after = len(self.snapshots())
         set_session_idle_time(0)
         back = self.wait_for_snapshot(after, lambda s: s["idleSec"] <= 1, "the user back")
         self.assertEqual(back["state"], "active")
         self.assertFalse(back["typing"])
+        # Input the X server sees lowers the service's idle time, whatever the service says.
+        set_session_idle_time(600 * 1000)
+        self.wait_for_snapshot(len(self.snapshots()), lambda s: s["idleSec"] >= 600,
+                               "the service's idle time again")
+        moved = len(self.snapshots())
+        run("xdotool", "mousemove_relative", "--", "5", "5")
+        self.wait_for_snapshot(moved, lambda s: s["idleSec"] <= 1, "the X server's input")
 
     def test_blanked_display_counts_as_locked(self):
         mark = self.start_watching()

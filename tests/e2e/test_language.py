@@ -19,13 +19,13 @@ SUMMARY = {
     "zh_TW": "Tilewick 像素虛擬辦公園區的桌面用戶端",
 }
 ENGLISH_TRAY_ROWS = [
-    ("standard", "🪟 Toggle Mini Corner Window (⌘⇧P)"),
+    ("standard", "🪟 Toggle Mini Corner Window"),
     ("standard", "↘️ Snap Back to Bottom-Right Corner"),
     ("standard", "📌 Toggle Pin on Top"),
     ("separator", ""),
     ("standard", "🖥️ Expand to Full Campus"),
-    ("standard", "⚙️ Preferences… (⌘,)"),
-    ("standard", "🛡️ Open Admin Console (⌘⇧A)"),
+    ("standard", "⚙️ Preferences…"),
+    ("standard", "🛡️ Open Admin Console"),
     ("separator", ""),
     ("standard", "Quit Tilewick"),
 ]

@@ -101,12 +101,19 @@ class TrayTest(ClientTestCase):
         properties = item["properties"]
         self.assertEqual(properties.get("Title"), "Tilewick · 悬浮小窗与考勤")
         self.assertEqual(properties.get("Status"), "Active")
-        # The icon is not installed in this test's data folders: the house stands in for it.
-        self.assertEqual(properties.get("XAyatanaLabel"), "⌂")
+        # The icon is not installed in this test's data folders: the panel finds it in the build
+        # tree's own icon theme.
+        self.assertEqual(properties.get("IconName"), "app.tilewick.Tilewick")
+        self.assertEqual(os.path.realpath(properties.get("IconThemePath", "")),
+                         os.path.realpath(os.path.join(BUILD_DIR, "data", "icons")))
+        self.assertEqual(properties.get("XAyatanaLabel", ""), "")
         rows = [(row["type"], row["label"]) for row in item["rows"]]
         self.assertEqual(rows, TRAY_ROWS)
         self.assertTrue(all(row["enabled"] for row in item["rows"]))
-        self.assertEqual(item["rows"][8]["shortcut"], [["Control", "q"]])
+        # The shortcuts the menu bar answers, which the panel writes as this desktop does.
+        shortcuts = {index: item["rows"][index]["shortcut"] for index in (0, 5, 6, 8)}
+        self.assertEqual(shortcuts, {0: [["Control", "Shift", "p"]], 5: [["Control", "comma"]],
+                                     6: [["Control", "Shift", "a"]], 8: [["Control", "q"]]})
 
         # Clicking "展开完整办公园区" and then the mini toggle goes through the same actions as
         # the menu bar: the window turns into the 344 x 242 corner panel.

@@ -10,6 +10,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 from harness import (MINI_RECORD, Client, ClientTestCase, on_every_workspace, press_keys, run,
@@ -263,6 +264,25 @@ class TwoMonitorTest(WindowTestCase):
                                "the panel moved to the primary monitor")
         self.assertEqual(client.read_settings()["Tilewick.MiniWindowFrame"],
                          "{{874, 600}, {400, 300}}")
+
+    def test_panel_in_the_corner_of_an_unplugged_monitor_comes_into_the_primarys(self):
+        saved = "{{1558, 18}, {344, 242}}"  # the corner of the second monitor
+        client = Client(settings={"Tilewick.ServerURL": self.server.url,
+                                  "Tilewick.StartupMode": "mini",
+                                  "Tilewick.MiniWindowFrame": saved})
+        self.addCleanup(client.cleanup)
+        self.start_on_desktop(client)
+        window = self.window_on_desktop(client)
+        self.wait_for_geometry(lambda: self.geometry_on_desktop(client, window),
+                               (1558, 1200 - 18 - 242, 344, 242), "the panel on the second monitor")
+
+        self.desktop.disconnect_second()
+        self.wait_for_geometry(lambda: self.geometry_on_desktop(client, window),
+                               (1280 - 18 - 344, 1200 - 18 - 242, 344, 242),
+                               "the panel in the primary monitor's corner")
+        time.sleep(1)
+        self.assertEqual(client.read_settings()["Tilewick.MiniWindowFrame"], saved,
+                         "the member's frame stays for when the monitor comes back")
 
 
 if __name__ == "__main__":

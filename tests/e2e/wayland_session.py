@@ -3,7 +3,7 @@
     python3 tests/e2e/wayland_session.py gnome BUILD_DIR [command ...]
 
 "gnome" is GNOME's compositor, mutter, headless with one 1920x1080 virtual monitor and
-XWayland; the command's environment holds WAYLAND_DISPLAY, DISPLAY and XAUTHORITY (for
+XWayland; "gnome-shell" the whole GNOME desktop on it, its shell; the command's environment holds WAYLAND_DISPLAY, DISPLAY and XAUTHORITY (for
 XWayland). "sway" is the wlroots compositor sway, headless, without XWayland, so clients run
 natively; the environment holds WAYLAND_DISPLAY (a full path) and SWAYSOCK. Both come with a
 private D-Bus session bus and no GDK_BACKEND, so the client chooses its window system as it
@@ -57,6 +57,64 @@ def start_mutter(env, runtime):
     cookies = glob.glob(os.path.join(runtime, ".mutter-Xwaylandauth.*"))
     if not cookies:
         raise RuntimeError("mutter wrote no XWayland cookie")
+    env["XAUTHORITY"] = cookies[0]
+    return process
+
+
+EVAL_EXTENSION = "tilewick-test-eval@tilewick.app"
+
+
+def start_gnome_shell(env, runtime):
+    """The whole GNOME desktop, headless: the shell with its dash, notifications and
+    extensions, on mutter with XWayland. Its settings live in a key file of the session's; a
+    test extension lets org.gnome.Shell.Eval run, which the tests use as the dash would."""
+    config = os.path.join(runtime, "config")
+    extension = os.path.join(runtime, "data", "gnome-shell", "extensions", EVAL_EXTENSION)
+    os.makedirs(extension)
+    with open(os.path.join(extension, "metadata.json"), "w") as file:
+        file.write('{"uuid": "%s", "name": "Eval for tests", "description": "Unsafe mode", '
+                   '"shell-version": ["43", "44", "45", "46", "47", "48"]}' % EVAL_EXTENSION)
+    with open(os.path.join(extension, "extension.js"), "w") as file:
+        file.write("function init() {\n  return {\n"
+                   "    enable() { global.context.unsafe_mode = true; },\n"
+                   "    disable() { global.context.unsafe_mode = false; },\n  };\n}\n")
+    # The client's own extension, enabled as a member would (each shell takes the one for it).
+    shipped = os.path.join(HERE, "..", "..", "data", "gnome-shell")
+    for uuid in os.listdir(shipped):
+        shutil.copytree(os.path.join(shipped, uuid),
+                        os.path.join(runtime, "data", "gnome-shell", "extensions", uuid))
+    settings = os.path.join(config, "glib-2.0", "settings")
+    os.makedirs(settings)
+    with open(os.path.join(settings, "keyfile"), "w") as file:
+        enabled = ", ".join("'%s'" % uuid for uuid in [EVAL_EXTENSION] + sorted(os.listdir(shipped)))
+        file.write("[org/gnome/shell]\nenabled-extensions=[%s]\nwelcome-dialog-last-shown-version='999'\n"
+                   "[org/gnome/desktop/session]\nidle-delay=uint32 0\n" % enabled)
+    # The client's desktop entry, as installed: the shell knows the client's windows by it.
+    applications = os.path.join(runtime, "applications-data", "applications")
+    os.makedirs(applications)
+    with open(os.path.join(HERE, "..", "..", "data", "app.tilewick.Tilewick.desktop")) as file:
+        entry = file.read()
+    # GIO lists only entries whose program exists: the build's.
+    entry = entry.replace("Exec=tilewick ", "Exec=%s " % os.path.join(env["TILEWICK_BUILD_DIR"],
+                                                                        "tilewick"))
+    with open(os.path.join(applications, "app.tilewick.Tilewick.desktop"), "w") as file:
+        file.write(entry)
+    shell_env = dict(env, GSETTINGS_BACKEND="keyfile", XDG_CONFIG_HOME=config,
+                     XDG_DATA_HOME=os.path.join(runtime, "data"),
+                     XDG_DATA_DIRS=os.pathsep.join([os.path.join(runtime, "applications-data"),
+                                                    "/usr/local/share", "/usr/share"]))
+    log_path = os.path.join(runtime, "gnome-shell.log")
+    log = open(log_path, "w")
+    process = subprocess.Popen(
+        ["gnome-shell", "--headless", "--wayland", "--wayland-display", "tilewick-shell",
+         "--virtual-monitor", "1920x1080"], env=shell_env, stdout=log, stderr=subprocess.STDOUT)
+    log.close()
+    env["WAYLAND_DISPLAY"] = "tilewick-shell"
+    x11 = wait_for_line(log_path, r"Using public X11 display (:\d+)", process, "XWayland")
+    env["DISPLAY"] = x11.group(1)
+    cookies = glob.glob(os.path.join(runtime, ".mutter-Xwaylandauth.*"))
+    if not cookies:
+        raise RuntimeError("gnome-shell wrote no XWayland cookie")
     env["XAUTHORITY"] = cookies[0]
     return process
 
@@ -184,6 +242,15 @@ def main():
             processes.append(start_mutter(env, runtime))
             wait_for_bus_name(env, "org.gnome.Mutter.IdleMonitor")
             wait_for_bus_name(env, "org.gnome.Mutter.RemoteDesktop")
+        elif kind == "gnome-shell":
+            # The shell gives up without a system bus; a private one stands in for it.
+            system_bus, system_address = start_dbus(env)
+            processes.append(system_bus)
+            env["DBUS_SYSTEM_BUS_ADDRESS"] = system_address
+            processes.append(start_gnome_shell(env, runtime))
+            wait_for_bus_name(env, "org.gnome.Shell", timeout=60)
+            wait_for_bus_name(env, "org.gnome.Mutter.IdleMonitor")
+            wait_for_bus_name(env, "org.gnome.Mutter.RemoteDesktop")
         elif kind == "kde":
             # Test session only: KWin offers its fake input and screenshots to every client.
             env["KWIN_WAYLAND_NO_PERMISSION_CHECKS"] = "1"
@@ -199,7 +266,7 @@ def main():
                                                           env.get("PYTHONPATH")]))
         if not command:
             command = [sys.executable, "-m", "unittest", "-v",
-                       os.path.join(HERE, "wayland", "test_%s.py" % kind)]
+                       os.path.join(HERE, "wayland", "test_%s.py" % kind.replace("-", "_"))]
         return subprocess.call(command, env=env)
     finally:
         stop_processes(processes, timeout=10)

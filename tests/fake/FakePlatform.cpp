@@ -44,6 +44,7 @@ void FakeScreenState::notify() {
 
 std::unique_ptr<Window> FakePlatform::createWindow() {
   auto window = std::make_unique<FakeWindow>();
+  window->windowAbilities = windowAbilities;
   windows.push_back(window.get());
   return window;
 }

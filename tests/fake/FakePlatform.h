@@ -50,7 +50,16 @@ class FakeDisplays : public Displays {
     if (screenList.empty()) return std::nullopt;
     return screenList.front();
   }
+  void setOnScreensChanged(std::function<void()> onChanged) override {
+    onScreensChanged = std::move(onChanged);
+  }
+  // Monitors plugged, unplugged or resized, as the desktop reports it.
+  void changeScreens(std::vector<Screen> screens) {
+    screenList = std::move(screens);
+    if (onScreensChanged) onScreensChanged();
+  }
   std::vector<Screen> screenList{Screen{{0, 25, 1440, 875}}};
+  std::function<void()> onScreensChanged;
 };
 
 class FakeDesktop : public Desktop {
@@ -89,6 +98,7 @@ class FakeWindow : public Window {
   void configure(const WindowAppearance& value) override { appearance = value; }
   void setContent(WebView& view) override { content = &view; }
   void setEvents(WindowEvents value) override { events = std::move(value); }
+  WindowAbilities abilities() const override { return windowAbilities; }
   Rect frame() const override { return currentFrame; }
   void setFrame(const Rect& value, bool animate) override {
     currentFrame = value;
@@ -137,6 +147,7 @@ class FakeWindow : public Window {
   void miniaturize() override { ++miniaturizeCount; }
 
   WindowAppearance appearance;
+  WindowAbilities windowAbilities;
   WebView* content = nullptr;
   WindowEvents events;
   Rect currentFrame{0, 0, 1440, 900};
@@ -425,6 +436,8 @@ class FakePlatform : public Platform {
   GraphicsStack& graphicsStack() override { return graphicsFake; }
   WindowSystems& windowSystems() override { return windowSystemsFake; }
   std::unique_ptr<Window> createWindow() override;
+  // What the windows created from now on let the client do.
+  WindowAbilities windowAbilities;
   std::unique_ptr<WebView> createWebView(const WebViewConfiguration& configuration) override;
   MenuBar& menuBar() override { return menuBarFake; }
   EditingTarget& editingTarget() override { return editingFake; }

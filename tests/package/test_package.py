@@ -86,6 +86,8 @@ class InstalledPackageTest(ClientTestCase):
                      "/usr/share/icons/hicolor/symbolic/apps/%s-symbolic.svg" % APP_ID,
                      "/usr/share/icons/hicolor/512x512/apps/%s.png" % APP_ID,
                      "/usr/share/man/man1/tilewick.1.gz",
+                     "/usr/share/gnome-shell/extensions/active-window@tilewick.app/extension.js",
+                     "/usr/share/gnome-shell/extensions/active-window-43@tilewick.app/metadata.json",
                      "/usr/share/doc/tilewick/copyright"):
             self.assertIn(path, files)
         with open("/usr/share/dbus-1/services/%s.service" % APP_ID, encoding="utf-8") as service:

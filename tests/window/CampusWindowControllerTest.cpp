@@ -95,6 +95,18 @@ TEST(ScreenFittingTest, ClampedMiniFrame) {
   }
 }
 
+TEST(ScreenFittingTest, LiesOnScreensOnlyWhenWhollyOnTheWorkAreas) {
+  FakeDisplays displays;
+  displays.screenList = {Screen{{0, 0, 1920, 1080}}, Screen{{1920, 0, 1920, 1080}}};
+  EXPECT_TRUE(liesOnScreens(Rect{100, 100, 800, 600}, displays));
+  EXPECT_TRUE(liesOnScreens(Rect{1500, 100, 800, 600}, displays)) << "across two monitors";
+  EXPECT_TRUE(liesOnScreens(Rect{-0.4, 0, 800, 600}, displays)) << "rounding";
+  EXPECT_FALSE(liesOnScreens(Rect{3800, 18, 344, 242}, displays)) << "partly off the right";
+  displays.screenList.pop_back();
+  EXPECT_FALSE(liesOnScreens(Rect{3478, 18, 344, 242}, displays)) << "on the unplugged monitor";
+  EXPECT_FALSE(liesOnScreens(Rect{1886, 18, 344, 242}, displays)) << "34 pixels left";
+}
+
 TEST(StartupDecisionTest, FromTheSettings) {
   struct Case {
     const char* mode;        // null: not stored
@@ -391,6 +403,110 @@ TEST_F(MiniWindowTest, WhereTheWindowManagerLeftTheWindowIsNeverSavedAsAMode) {
   window->events.onMove();
   platform.schedulerFake.advance(CampusWindowController::kGeometrySaveDelaySeconds);
   EXPECT_EQ(setting(AppConfig::miniFrameKey), "{{900, 300}, {344, 242}}") << "the user's move";
+}
+
+// A monitor unplugged under the window, or plugged, or given another size: a window that no
+// longer lies on the monitors comes back by the fitting rules of a start, once the changes
+// have settled; what the window manager did meanwhile is not saved as the member's.
+TEST_F(MiniWindowTest, AWindowLeftOffTheMonitorsComesBackOnceTheyHaveChanged) {
+  const Screen left{{0, 0, 1920, 1080}};
+  const Screen right{{1920, 0, 1920, 1080}};
+  const double settle = CampusWindowController::kScreenChangeSettleSeconds;
+  struct Case {
+    const char* what;
+    bool mini;
+    // A frame the member moved the window to, else the corner the controller chose.
+    std::optional<Rect> moved;
+    std::vector<Screen> after;
+    Rect expected;
+  };
+  const Case cases[] = {
+      {"the panel in its corner goes into the corner of what is left", true, std::nullopt,
+       {left}, {1920 - 18 - 344, 18, 344, 242}},
+      {"a panel the member placed is fitted", true, Rect{3000, 500, 400, 300}, {left},
+       {1920 - 6 - 400, 500, 400, 300}},
+      {"a full window keeps its size", false, Rect{2200, 100, 1200, 800}, {left},
+       {720, 100, 1200, 800}},
+      {"a full window larger than the smaller monitor shrinks", false,
+       Rect{1950, 0, 1900, 1000}, {Screen{{0, 0, 1280, 720}}}, {0, 0, 1280, 720}},
+      {"a window on a monitor that stays is left where it is", false,
+       Rect{100, 100, 1200, 800}, {left}, {101, 100, 1200, 800}},
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    platform.displaysFake.screenList = {left, right};
+    AppConfig config{platform.settings, {kDefault, ""}};
+    config.setSavedFullWindowFrame(c.mini ? Rect{100, 100, 1200, 800} : *c.moved);
+    CampusWindowController controller(platform, config);
+    FakeWindow& window = *platform.windows.back();
+    window.screen = right;
+    if (c.mini) controller.setMiniWindowMode(true, true, false);
+    if (c.moved && c.mini) {
+      window.currentFrame = *c.moved;
+      window.events.onMove();
+    }
+    platform.schedulerFake.advance(CampusWindowController::kGeometrySaveDelaySeconds);
+    const std::string savedMini = platform.settings.read(AppConfig::miniFrameKey).value_or("");
+    const std::string savedFull = platform.settings.read(AppConfig::fullFrameKey).value_or("");
+    const Rect before = window.currentFrame;
+
+    platform.displaysFake.changeScreens(c.after);
+    // The window manager moves the window on its own before the client fits it.
+    window.currentFrame = Rect{before.x + 1, before.y, before.width, before.height};
+    window.events.onMove();
+    platform.schedulerFake.advance(settle / 2);
+    platform.displaysFake.changeScreens(c.after);
+    platform.schedulerFake.advance(settle / 2);
+    EXPECT_EQ(window.currentFrame, (Rect{before.x + 1, before.y, before.width, before.height}))
+        << c.what << ": only after the last change has settled";
+    platform.schedulerFake.advance(settle / 2 + CampusWindowController::kGeometrySaveDelaySeconds);
+    EXPECT_EQ(window.currentFrame, c.expected)
+        << c.what;
+    EXPECT_EQ(platform.settings.read(AppConfig::miniFrameKey).value_or(""), savedMini) << c.what;
+    EXPECT_EQ(platform.settings.read(AppConfig::fullFrameKey).value_or(""), savedFull) << c.what;
+  }
+}
+
+// A native Wayland window: the compositor places it and keeps its position to itself, and
+// nothing keeps it above. No frame is saved from it, and the page never hears it pinned.
+TEST_F(MiniWindowTest, ANativeWaylandWindowSavesNoFrameAndIsNeverShownPinned) {
+  platform.windowAbilities = WindowAbilities{false, false};
+  config.setSavedFullWindowFrame(Rect{100, 100, 1000, 700});
+  config.setSavedMiniWindowFrame(Rect{900, 300, 400, 280});
+  config.setLastMiniPinned(true);
+  config.setLastMiniMode(true);
+  auto controller = build();
+  EXPECT_TRUE(controller->isMiniWindowMode());
+  auto lastModeScript = [this] {
+    auto found = std::find_if(view->scripts.rbegin(), view->scripts.rend(), [](const auto& script) {
+      return script.find("__setNativeMiniWindow") != std::string::npos;
+    });
+    return found == view->scripts.rend() ? std::string() : *found;
+  };
+  view->events.onLoadFinished();
+  EXPECT_EQ(lastModeScript(), "window.__setNativeMiniWindow?.(true, false);");
+  controller->setAlwaysOnTop(true);
+  EXPECT_EQ(lastModeScript(), "window.__setNativeMiniWindow?.(true, false);");
+  EXPECT_TRUE(controller->isAlwaysOnTop()) << "the member's pin stays for where it holds";
+
+  window->currentFrame = Rect{0, 0, 400, 280};
+  window->events.onMove();
+  platform.schedulerFake.advance(CampusWindowController::kGeometrySaveDelaySeconds);
+  controller->setMiniWindowMode(false, false, false);
+  window->currentFrame = Rect{0, 0, 1000, 700};
+  window->events.onMove();
+  platform.schedulerFake.advance(CampusWindowController::kGeometrySaveDelaySeconds);
+  controller->setMiniWindowMode(true, true, false);
+  controller->persistCurrentWindowGeometry();
+  EXPECT_EQ(setting(AppConfig::fullFrameKey), "{{100, 100}, {1000, 700}}");
+  EXPECT_EQ(setting(AppConfig::miniFrameKey), "{{900, 300}, {400, 280}}");
+  EXPECT_EQ(setting(AppConfig::lastMiniPinnedKey), "true");
+
+  const size_t placements = window->frameHistory.size();
+  platform.displaysFake.changeScreens({Screen{{0, 0, 800, 600}}});
+  platform.schedulerFake.advance(CampusWindowController::kScreenChangeSettleSeconds);
+  EXPECT_EQ(window->frameHistory.size(), placements)
+      << "the compositor keeps its window on its outputs";
 }
 
 TEST_F(MiniWindowTest, FullScreenKeepsTheFullFrameFromBefore) {

@@ -1,8 +1,10 @@
 #include "platform/gtk/AppIndicatorStatusItem.h"
 
+#include "platform/gtk/ApplicationIcon.h"
 #include "platform/gtk/GtkMenuBarPort.h"
 
 #ifdef TILEWICK_HAVE_APPINDICATOR
+#include <gdk/gdkx.h>
 #include <libayatana-appindicator/app-indicator.h>
 #endif
 
@@ -12,6 +14,16 @@ namespace {
 #ifdef TILEWICK_HAVE_APPINDICATOR
 AppIndicator* asIndicator(const GObjectRef<GObject>& object) {
   return APP_INDICATOR(object.get());
+}
+
+// Where no panel hosts items the library draws a tray icon of its own, an X11 (XEmbed) one:
+// GTK has none for a native Wayland window and complains each time it is asked to draw it.
+void drawNoOwnTrayIconOutsideX11() {
+  if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) return;
+  auto* indicatorClass = static_cast<AppIndicatorClass*>(g_type_class_ref(APP_INDICATOR_TYPE));
+  indicatorClass->fallback = nullptr;
+  indicatorClass->unfallback = nullptr;
+  g_type_class_unref(indicatorClass);
 }
 #endif
 
@@ -29,6 +41,7 @@ void handleItemActivate(GtkMenuItem*, gpointer data) {
 
 AppIndicatorStatusItem::AppIndicatorStatusItem(const std::string& id) {
 #ifdef TILEWICK_HAVE_APPINDICATOR
+  drawNoOwnTrayIconOutsideX11();
   indicator_ = GObjectRef<GObject>::adopt(G_OBJECT(
       app_indicator_new(id.c_str(), "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS)));
   app_indicator_set_status(asIndicator(indicator_), APP_INDICATOR_STATUS_ACTIVE);
@@ -38,6 +51,7 @@ AppIndicatorStatusItem::AppIndicatorStatusItem(const std::string& id) {
 }
 
 AppIndicatorStatusItem::~AppIndicatorStatusItem() {
+  connections_.clear();
 #ifdef TILEWICK_HAVE_APPINDICATOR
   if (indicator_) app_indicator_set_status(asIndicator(indicator_), APP_INDICATOR_STATUS_PASSIVE);
 #endif
@@ -48,13 +62,50 @@ AppIndicatorStatusItem::~AppIndicatorStatusItem() {
 bool AppIndicatorStatusItem::setIcon(const std::string& iconName) {
 #ifdef TILEWICK_HAVE_APPINDICATOR
   GtkIconTheme* theme = gtk_icon_theme_get_default();
-  if (!theme || !gtk_icon_theme_has_icon(theme, iconName.c_str())) return false;
+  if (!theme) return false;
+  if (!gtk_icon_theme_has_icon(theme, iconName.c_str())) {
+    // Not installed: the panel looks the icon up in the build tree's own theme folder. Panels
+    // draw nothing for an icon name they cannot find, and some no text label either.
+    std::optional<std::string> folder = buildTreeIconThemeFolder(iconName);
+    if (!folder) return false;
+    // The library's own tray icon, used where no panel hosts items, looks in this process's
+    // theme.
+    gtk_icon_theme_append_search_path(theme, folder->c_str());
+    iconThemeFolder_ = *folder;
+    connections_.push_back(connectSignal(indicator_.get(), APP_INDICATOR_SIGNAL_CONNECTION_CHANGED,
+                                         handleConnectionChanged, this));
+    showIconThemeFolder(isConnected());
+  }
   app_indicator_set_icon_full(asIndicator(indicator_), iconName.c_str(), "Tilewick");
   return true;
 #else
   (void)iconName;
   return false;
 #endif
+}
+
+// The library walks past the end of the theme path list when it draws its own tray icon with
+// a theme folder set (no panel hosts items): the folder is handed over only while a panel is
+// connected, and taken back before the library falls back to its own icon.
+void AppIndicatorStatusItem::showIconThemeFolder(bool connected) {
+#ifdef TILEWICK_HAVE_APPINDICATOR
+  app_indicator_set_icon_theme_path(asIndicator(indicator_),
+                                    connected ? iconThemeFolder_.c_str() : nullptr);
+#else
+  (void)connected;
+#endif
+}
+
+bool AppIndicatorStatusItem::isConnected() const {
+  gboolean connected = FALSE;
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(indicator_.get()), "connected")) {
+    g_object_get(indicator_.get(), "connected", &connected, nullptr);
+  }
+  return connected;
+}
+
+void AppIndicatorStatusItem::handleConnectionChanged(GObject*, gboolean connected, gpointer self) {
+  static_cast<AppIndicatorStatusItem*>(self)->showIconThemeFolder(connected);
 }
 
 void AppIndicatorStatusItem::setLabel(const std::string& text) {

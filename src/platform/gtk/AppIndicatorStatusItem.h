@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <string>
+#include <vector>
 
 namespace tilewick {
 
@@ -26,7 +27,14 @@ class AppIndicatorStatusItem : public StatusItem {
                std::function<void(const std::string& action)> onAction) override;
 
  private:
+  void showIconThemeFolder(bool connected);
+  bool isConnected() const;
+  static void handleConnectionChanged(GObject*, gboolean connected, gpointer self);
+
   GObjectRef<GObject> indicator_;
+  // The build tree's icon theme, when the icon is not installed.
+  std::string iconThemeFolder_;
+  std::vector<SignalConnection> connections_;
   GObjectRef<GtkWidget> menu_;
   GObjectRef<GtkAccelGroup> shortcuts_;
 };

@@ -74,6 +74,21 @@ void installDefaultWindowIcon() {
   g_list_free(icons);
 }
 
+std::optional<std::string> buildTreeIconThemeFolder(const std::string& iconName) {
+  GCharPtr program(g_file_read_link("/proc/self/exe", nullptr));
+  if (!program) return std::nullopt;
+  GCharPtr programFolder(g_path_get_dirname(program.get()));
+  const std::string folder = programFolder.get();
+  const std::string file = iconName + ".png";
+  // The client sits at the top of the build tree, the test programs one folder down.
+  for (const std::string& candidate : {folder + "/data/icons", folder + "/../data/icons"}) {
+    GCharPtr icon(g_build_filename(candidate.c_str(), "hicolor", "48x48", "apps", file.c_str(),
+                                   nullptr));
+    if (g_file_test(icon.get(), G_FILE_TEST_IS_REGULAR)) return candidate;
+  }
+  return std::nullopt;
+}
+
 GtkWidget* applicationIconImage(int size) {
   GtkWidget* image = gtk_image_new();
   g_object_set_data(G_OBJECT(image), kIconSizeKey, GINT_TO_POINTER(size));

@@ -5,6 +5,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +28,10 @@ GObjectRef<GdkPixbuf> applicationIcon(int size);
 // the embedded drawing. Called before a window is first shown rather than at startup, where
 // looking the icon up (or drawing it) would delay the page; only the first call counts.
 void installDefaultWindowIcon();
+
+// The icon theme folder of the build tree the running program belongs to, when it holds the
+// named icon: a client run from there has no icon in the desktop's themes yet.
+std::optional<std::string> buildTreeIconThemeFolder(const std::string& iconName);
 
 // A new image of the application's icon, `size` application pixels square, drawn for the
 // widget's scale factor (and drawn again when that changes), so it stays sharp at scale 2.

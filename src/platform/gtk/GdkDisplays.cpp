@@ -61,6 +61,20 @@ std::vector<Screen> GdkDisplays::screens() const {
   return result;
 }
 
+// GDK tells of plugged and unplugged monitors and of new sizes once it has the new layout.
+void GdkDisplays::setOnScreensChanged(std::function<void()> onChanged) {
+  onScreensChanged_ = std::move(onChanged);
+  monitorsChanged_.disconnect();
+  GdkScreen* screen = gdk_screen_get_default();
+  if (!screen || !onScreensChanged_) return;
+  monitorsChanged_ = connectSignal(screen, "monitors-changed", handleMonitorsChanged, this);
+}
+
+void GdkDisplays::handleMonitorsChanged(GdkScreen*, gpointer self) {
+  auto& displays = *static_cast<GdkDisplays*>(self);
+  if (displays.onScreensChanged_) displays.onScreensChanged_();
+}
+
 std::optional<Screen> GdkDisplays::mainScreen() const {
   GdkMonitor* primary = primaryMonitor(gdk_display_get_default());
   if (!primary) return std::nullopt;

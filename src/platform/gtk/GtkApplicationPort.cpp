@@ -95,7 +95,20 @@ void GtkApplicationPort::handleStartup(GApplication* application, gpointer self)
   for (int signalNumber : {SIGTERM, SIGINT}) {
     port.signalSources_.emplace_back(g_unix_signal_add(signalNumber, handleQuitSignal, self));
   }
+  port.exportQuitAction();
   if (port.events_.onStartup) port.events_.onStartup();
+}
+
+// GNOME's dash and KDE's task manager end an application through its `quit` action; anything
+// less leaves the client running hidden, still reporting presence.
+void GtkApplicationPort::exportQuitAction() {
+  quitAction_ = GObjectRef<GSimpleAction>::adopt(g_simple_action_new("quit", nullptr));
+  connections_.push_back(connectSignal(quitAction_.get(), "activate", handleQuitAction, this));
+  g_action_map_add_action(G_ACTION_MAP(application_.get()), G_ACTION(quitAction_.get()));
+}
+
+void GtkApplicationPort::handleQuitAction(GSimpleAction*, GVariant*, gpointer self) {
+  handleQuitSignal(self);
 }
 
 gboolean GtkApplicationPort::handleQuitSignal(gpointer self) {

@@ -31,6 +31,8 @@ class GtkApplicationPort : public Application {
   static void handleOpen(GApplication*, GFile** files, gint count, gchar*, gpointer self);
   static void handleShutdown(GApplication*, gpointer self);
   static gboolean handleQuitSignal(gpointer self);
+  static void handleQuitAction(GSimpleAction*, GVariant*, gpointer self);
+  void exportQuitAction();
 
   GObjectRef<GtkApplication> application_;
   // GLib keeps pointers into these texts for as long as the application parses options.
@@ -41,6 +43,7 @@ class GtkApplicationPort : public Application {
   // SIGTERM and SIGINT end the client through its ordinary quit, so it saves what it keeps and
   // no open dialog holds it.
   std::vector<SourceHandle> signalSources_;
+  GObjectRef<GSimpleAction> quitAction_;
 };
 
 }  // namespace tilewick

@@ -1,6 +1,8 @@
 #include "platform/gtk/GtkPresenceProbes.h"
 
 #include "platform/gtk/BootClock.h"
+#include "platform/gtk/GnomeShellActiveWindow.h"
+#include "platform/gtk/KWinActiveWindow.h"
 #include "platform/gtk/MutterIdleMonitor.h"
 #include "platform/gtk/PulseAudioProbe.h"
 #include "platform/gtk/ScreenLockProbe.h"
@@ -51,6 +53,10 @@ struct GtkPresenceProbes::Sources {
   std::unique_ptr<MutterIdleMonitor> mutter;
   std::unique_ptr<WaylandPresenceWatcher> wayland;
   std::unique_ptr<ScreenSaverIdleTime> screenSaver;
+  // KDE Plasma: the active window, native Wayland ones included.
+  std::unique_ptr<KWinActiveWindow> kwin;
+  // GNOME: the same from the client's shell extension, once the member enabled it.
+  std::unique_ptr<GnomeShellActiveWindow> gnomeShell;
   PulseAudioProbe audio;
   ScreenLockProbe lock;
 
@@ -98,6 +104,8 @@ void GtkPresenceProbes::acquire() {
   if (waylandSession_) {
     sources_->mutter = std::make_unique<MutterIdleMonitor>();
     sources_->wayland = WaylandPresenceWatcher::open();
+    sources_->kwin = std::make_unique<KWinActiveWindow>();
+    sources_->gnomeShell = std::make_unique<GnomeShellActiveWindow>();
     Sources* sources = sources_.get();
     sources_->screenSaver =
         std::make_unique<ScreenSaverIdleTime>([sources] { return sources->screenSaverNeeded(); });
@@ -141,14 +149,16 @@ std::optional<double> GtkPresenceProbes::secondsSinceLastInput(InputKind kind) {
 // Without any source of input the user counts as present when watching began: the client was
 // just started, or the monitor just switched on. XWayland sees only the input of X windows, but
 // sees it whatever holds the session awake: it may lower the compositor's idle time, never
-// raise it.
+// raise it. Its screen saver's idle time says nothing in a Wayland session (the compositor
+// starts XWayland for the first X client, this one as a rule): only input it saw counts there.
 std::optional<double> GtkPresenceProbes::secondsSinceAnyInput() {
   if (!sources_) return std::nullopt;
-  if (auto compositor = sources_->compositorIdle()) {
-    if (sources_->x11) return std::min(*compositor, sources_->x11->secondsSinceAnyInput());
-    return compositor;
-  }
-  if (sources_->x11) return sources_->x11->secondsSinceAnyInput();
+  const std::optional<double> x11 =
+      !sources_->x11 ? std::nullopt
+      : waylandSession_ ? sources_->x11->secondsSinceSeenInput()
+                        : std::optional<double>(sources_->x11->secondsSinceAnyInput());
+  if (auto compositor = sources_->compositorIdle()) return fresher(compositor, x11);
+  if (x11) return x11;
   return bootClockSeconds() - watchingSince_;
 }
 
@@ -163,13 +173,19 @@ bool GtkPresenceProbes::isDefaultOutputDeviceRunning() {
 }
 
 // A compositor that lists its windows (wlroots) knows every application, XWayland's
-// included; otherwise only X windows are known, and a native Wayland window in front leaves
-// the X active window empty.
+// included. Otherwise X windows are known, and a native Wayland window in front leaves the X
+// active window empty: then KWin's script or the client's GNOME Shell extension tells it where
+// they run, and nothing else does.
 std::optional<FrontmostApplication> GtkPresenceProbes::frontmostApplication() {
   if (!sources_) return std::nullopt;
   if (sources_->wayland && sources_->wayland->listsToplevels()) return sources_->wayland->frontmost();
-  if (!sources_->x11) return std::nullopt;
-  return sources_->x11->frontmost();
+  std::optional<FrontmostApplication> x11 = sources_->x11 ? sources_->x11->frontmost() : std::nullopt;
+  if (x11 && !x11->identifier.empty()) return x11;
+  if (sources_->kwin && sources_->kwin->reports()) return sources_->kwin->frontmost();
+  if (sources_->gnomeShell && sources_->gnomeShell->reports()) {
+    return sources_->gnomeShell->frontmost();
+  }
+  return x11;
 }
 
 std::vector<std::string> GtkPresenceProbes::runningApplicationIdentifiers() {

@@ -26,6 +26,8 @@ constexpr guint kPlacementTimeoutMilliseconds = 500;
 // How often the final move is sent again when the window manager granted the size but kept the
 // window elsewhere.
 constexpr int kMaximumPlacementRetries = 3;
+// How long after a native window is mapped KWin is asked to place it.
+constexpr guint kKWinManageDelayMilliseconds = 300;
 
 bool sameSize(const Rect& a, const Rect& b) {
   return toPixels(a.width) == toPixels(b.width) && toPixels(a.height) == toPixels(b.height);
@@ -67,9 +69,11 @@ GtkWindowPort::GtkWindowPort(GtkApplication* application)
   gtk_widget_add_events(window_.get(), GDK_PROPERTY_CHANGE_MASK);
   connections_.push_back(
       connectSignal(window_.get(), "property-notify-event", handleProperty, this));
+  connections_.push_back(connectSignal(window_.get(), "map-event", handleMap, this));
 }
 
 GtkWindowPort::~GtkWindowPort() {
+  kwinTimer_.reset();
   animationTimer_.reset();
   placementTimer_.reset();
   connections_.clear();
@@ -97,6 +101,48 @@ void GtkWindowPort::setContent(WebView& content) {
 }
 
 void GtkWindowPort::setEvents(WindowEvents events) { events_ = std::move(events); }
+
+// Only an X11 window (XWayland's too) is placed and kept above by the client; a native Wayland
+// compositor keeps both to itself, except KWin, whose scripting does both (its position is
+// still never told).
+WindowAbilities GtkWindowPort::abilities() const {
+  const bool x11 = GDK_IS_X11_DISPLAY(gtk_widget_get_display(window_.get()));
+  return WindowAbilities{x11, x11 || placedThroughKWin()};
+}
+
+bool GtkWindowPort::placedThroughKWin() const {
+  return !GDK_IS_X11_DISPLAY(gtk_widget_get_display(window_.get())) &&
+         KWinWindowScript::available();
+}
+
+void GtkWindowPort::applyThroughKWin() {
+  if (!placedThroughKWin()) return;
+  if (!gtk_widget_get_mapped(window_.get())) {
+    kwinPending_ = true;
+    return;
+  }
+  const char* title = gtk_window_get_title(gtkWindow());
+  KWinWindowScript::apply(title ? title : "", kwinState_);
+  // A place is asked for once; later changes of the pin leave the window where it is then.
+  kwinState_.frame.reset();
+}
+
+// KWin manages a window a moment after it is mapped.
+gboolean GtkWindowPort::handleMap(GtkWidget*, GdkEvent*, gpointer self) {
+  auto& port = *static_cast<GtkWindowPort*>(self);
+  if (port.kwinPending_) {
+    port.kwinTimer_ = SourceHandle(g_timeout_add(kKWinManageDelayMilliseconds, handleKWinDelay, self));
+  }
+  return FALSE;
+}
+
+gboolean GtkWindowPort::handleKWinDelay(gpointer self) {
+  auto& port = *static_cast<GtkWindowPort*>(self);
+  port.kwinTimer_.forget();
+  port.kwinPending_ = false;
+  port.applyThroughKWin();
+  return G_SOURCE_REMOVE;
+}
 
 Rect GtkWindowPort::frame() const {
   if (pendingFrame_) return *pendingFrame_;
@@ -151,6 +197,11 @@ std::optional<GtkWindowPort::FrameExtents> GtkWindowPort::measuredExtents() cons
 }
 
 void GtkWindowPort::setFrame(const Rect& frame, bool animate) {
+  if (placedThroughKWin()) {
+    const GdkRectangle rect = GdkDisplays::toGdk(frame);
+    kwinState_.frame = KWinWindowScript::Frame{rect.x, rect.y, rect.width, rect.height};
+    applyThroughKWin();
+  }
   const Rect from = this->frame();
   stopAnimation();
   contentSized_ = false;
@@ -193,6 +244,7 @@ void GtkWindowPort::waitForPlacement() {
 void GtkWindowPort::finishPendingFrame() {
   pendingFrame_.reset();
   placementTimer_.reset();
+  reapplyOpacity();
   auto callbacks = std::move(settledCallbacks_);
   settledCallbacks_.clear();
   for (auto& done : callbacks) done();
@@ -318,9 +370,25 @@ void GtkWindowPort::applyGeometryHints() {
   gtk_window_set_geometry_hints(gtkWindow(), nullptr, &hints, static_cast<GdkWindowHints>(mask));
 }
 
-void GtkWindowPort::setFloating(bool floating) { gtk_window_set_keep_above(gtkWindow(), floating); }
+void GtkWindowPort::setFloating(bool floating) {
+  gtk_window_set_keep_above(gtkWindow(), floating);
+  kwinState_.keepAbove = floating;
+  applyThroughKWin();
+}
 
-void GtkWindowPort::setOpacity(double opacity) { gtk_widget_set_opacity(window_.get(), opacity); }
+void GtkWindowPort::setOpacity(double opacity) {
+  opacity_ = opacity;
+  gtk_widget_set_opacity(window_.get(), opacity);
+}
+
+// Mutter frames a window anew when its title bar comes or goes, and the window it then draws
+// ignores an opacity set before: the opacity is set again once the window manager has placed
+// the new frame, and whenever something takes it off the window.
+void GtkWindowPort::reapplyOpacity() {
+  GdkWindow* gdkWindow = gtk_widget_get_window(window_.get());
+  if (!gdkWindow || opacity_ >= 1) return;
+  gdk_window_set_opacity(gdkWindow, opacity_);
+}
 
 void GtkWindowPort::setOnAllWorkspaces(bool onAll) {
   if (onAll) {
@@ -328,6 +396,8 @@ void GtkWindowPort::setOnAllWorkspaces(bool onAll) {
   } else {
     gtk_window_unstick(gtkWindow());
   }
+  kwinState_.onAllDesktops = onAll;
+  applyThroughKWin();
 }
 
 void GtkWindowPort::setTitleBarVisible(bool visible) {
@@ -461,7 +531,13 @@ void GtkWindowPort::checkPlacement() {
 
 gboolean GtkWindowPort::handleProperty(GtkWidget*, GdkEventProperty* event, gpointer self) {
   auto& port = *static_cast<GtkWindowPort*>(self);
-  if (event->atom == gdk_atom_intern_static_string("_NET_FRAME_EXTENTS")) port.followDecorations();
+  if (event->atom == gdk_atom_intern_static_string("_NET_FRAME_EXTENTS")) {
+    port.followDecorations();
+    port.reapplyOpacity();
+  } else if (event->atom == gdk_atom_intern_static_string("_NET_WM_WINDOW_OPACITY") &&
+             event->state == GDK_PROPERTY_DELETE) {
+    port.reapplyOpacity();
+  }
   return FALSE;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Window.h"
 #include "platform/gtk/GObjectHandles.h"
+#include "platform/gtk/KWinWindowScript.h"
 
 #include <gtk/gtk.h>
 
@@ -23,6 +24,7 @@ class GtkWindowPort : public Window {
   void setContent(WebView& content) override;
   void setEvents(WindowEvents events) override;
 
+  WindowAbilities abilities() const override;
   Rect frame() const override;
   void setFrame(const Rect& frame, bool animate) override;
   void setContentSize(double width, double height) override;
@@ -54,6 +56,12 @@ class GtkWindowPort : public Window {
   static gboolean handleWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self);
   static gboolean handleProperty(GtkWidget*, GdkEventProperty* event, gpointer self);
   void applyGeometryHints();
+  void reapplyOpacity();
+  // A native Wayland window under KWin: KWin's scripting keeps it above and places it.
+  bool placedThroughKWin() const;
+  void applyThroughKWin();
+  static gboolean handleMap(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean handleKWinDelay(gpointer self);
 
   // Frame changes. The window manager carries out a move or resize some time after it is
   // asked, so the frame asked for stays the window's frame until it has been placed (a
@@ -101,6 +109,11 @@ class GtkWindowPort : public Window {
   std::pair<double, double> minimumSize_{0, 0};
   std::optional<std::pair<double, double>> maximumSize_;
   bool fullScreen_ = false;
+  double opacity_ = 1;
+  KWinWindowScript::State kwinState_;
+  // A change waits for the window to be shown (KWin knows no window before).
+  bool kwinPending_ = false;
+  SourceHandle kwinTimer_;
 
   struct Animation {
     Rect from;

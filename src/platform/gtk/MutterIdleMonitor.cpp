@@ -14,12 +14,33 @@ constexpr const char* kInterface = "org.gnome.Mutter.IdleMonitor";
 constexpr int kCallTimeoutMs = 5000;
 // The idle watch fires this long after the last input; until then the user counts as active.
 constexpr guint64 kIdleAfterMs = 1000;
+// The first reading is waited for at most this long: the first presence report follows at once.
+constexpr int kFirstReadingTimeoutMs = 1000;
 
 }  // namespace
 
 MutterIdleMonitor::MutterIdleMonitor()
     : cancellable_(GObjectRef<GCancellable>::adopt(g_cancellable_new())) {
+  readFirstIdletime();
   g_bus_get(G_BUS_TYPE_SESSION, cancellable_.get(), handleBus, this);
+}
+
+// Asked once before anything else, as the X server's idle time is on X11: the report made right
+// after watching begins already carries the minutes the member was away, not a fresh start.
+// The application's session bus is open by now, and a compositor without the service answers
+// at once.
+void MutterIdleMonitor::readFirstIdletime() {
+  auto bus = GObjectRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  if (!bus) return;
+  GError* rawError = nullptr;
+  GVariantPtr reply(g_dbus_connection_call_sync(
+      bus.get(), kBusName, kObjectPath, kInterface, "GetIdletime", nullptr, G_VARIANT_TYPE("(t)"),
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, kFirstReadingTimeoutMs, nullptr, &rawError));
+  GErrorPtr error(rawError);
+  if (!reply) return;
+  guint64 idleMs = 0;
+  g_variant_get(reply.get(), "(t)", &idleMs);
+  lastInput_ = bootClockSeconds() - static_cast<double>(idleMs) / 1000.0;
 }
 
 MutterIdleMonitor::~MutterIdleMonitor() {
@@ -68,7 +89,10 @@ void MutterIdleMonitor::call(const char* method, GVariant* parameters,
 void MutterIdleMonitor::handleNameAppeared(GDBusConnection*, const gchar*, const gchar*,
                                            gpointer self) {
   auto* monitor = static_cast<MutterIdleMonitor*>(self);
+  // The first reading stays until the compositor answers again; a vanished compositor's is gone.
+  const std::optional<double> reading = monitor->lastInput_;
   monitor->forget();
+  monitor->lastInput_ = reading;
   monitor->call("AddIdleWatch", g_variant_new("(t)", kIdleAfterMs), G_VARIANT_TYPE("(u)"),
                 handleIdleWatchAdded);
   monitor->addActiveWatch();

@@ -36,6 +36,7 @@ class MutterIdleMonitor {
                                const gchar* signal, GVariant* parameters, gpointer self);
   void call(const char* method, GVariant* parameters, const GVariantType* replyType,
             GAsyncReadyCallback callback);
+  void readFirstIdletime();
   void addActiveWatch();
   void forget();
 

@@ -237,9 +237,13 @@ void X11PresenceWatcher::noteInput(InputKind kind) {
   const double now = bootClockSeconds();
   lastInput_[static_cast<size_t>(kind)] = now;
   lastAnyInput_ = now;
+  anyInputSeen_ = true;
 }
 
-void X11PresenceWatcher::noteAnyInput() { lastAnyInput_ = bootClockSeconds(); }
+void X11PresenceWatcher::noteAnyInput() {
+  lastAnyInput_ = bootClockSeconds();
+  anyInputSeen_ = true;
+}
 
 // The modifier map changes rarely (a keyboard layout switch); it is read when watching
 // begins and again when the server announces a new one.
@@ -437,6 +441,11 @@ std::optional<double> X11PresenceWatcher::secondsSince(InputKind kind) const {
 }
 
 double X11PresenceWatcher::secondsSinceAnyInput() const {
+  return bootClockSeconds() - lastAnyInput_;
+}
+
+std::optional<double> X11PresenceWatcher::secondsSinceSeenInput() const {
+  if (!anyInputSeen_) return std::nullopt;
   return bootClockSeconds() - lastAnyInput_;
 }
 

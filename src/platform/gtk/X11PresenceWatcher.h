@@ -46,6 +46,8 @@ class X11PresenceWatcher {
   // Since the last input of any kind (modifiers and grabbed keys included); before the first,
   // the screen saver's idle time when watching began.
   double secondsSinceAnyInput() const;
+  // Since the last input of any kind seen by this watcher; nothing before the first.
+  std::optional<double> secondsSinceSeenInput() const;
   bool hasRawKeyEvents() const { return rawKeyEvents_; }
   // The screen saver blanks the displays (asked when watching began, then followed).
   bool displaysBlanked() const { return displaysBlanked_; }
@@ -106,6 +108,7 @@ class X11PresenceWatcher {
   // Boot-clock seconds of the last input of each kind, and of any input.
   std::array<std::optional<double>, 4> lastInput_{};
   double lastAnyInput_ = 0;
+  bool anyInputSeen_ = false;
   // Keycodes of the modifier keys (Shift, Lock, Control, Mod1 to Mod5).
   std::set<int> modifierKeycodes_;
   // The server repeats a held key without raw events; the repeats are counted here at the

@@ -45,8 +45,9 @@ class GnomeWaylandTest(WaylandTestCase):
         self.addCleanup(client.cleanup)
         self.addCleanup(self.check_clean_exit, client)
         client.start()
-        # The compositor places the native panel; the page still learns its state.
-        self.wait_for_mode(mark, True, True)
+        # The compositor places the native panel and does not keep it above: the page learns
+        # the panel unpinned, whatever the member chose.
+        self.wait_for_mode(mark, True, False)
         self.assertEqual(run("xdotool", "search", "--pid", str(client.process.pid), check=False)
                          .split(), [], "no window through XWayland")
 

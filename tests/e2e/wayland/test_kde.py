@@ -13,7 +13,7 @@ import unittest
 from unittest import mock
 
 from wayland_harness import MINI_RECORD, WaylandTestCase, python_with_gi, wait_until
-from harness import BUILD_DIR, CampusServer, run
+from harness import BUILD_DIR, CampusServer, Client, run
 from session import start_dbus, stop_processes
 from wayland_session import start_kwin, wait_for_bus_name
 
@@ -38,7 +38,54 @@ class KdeWaylandTest(WaylandTestCase):
         self.check_compositor_input(self.helper(FAKE_INPUT))
 
     def test_focused_xwayland_editor_is_development(self):
-        self.check_focused_xwayland_editor()
+        self.check_focused_xwayland_editor(native_known=True)
+
+    def test_focused_native_window_is_named_and_classified_through_kwin(self):
+        """KWin's script tells the native Wayland window in front: an editor whose application
+        id is `code` is development."""
+        _, mark = self.start_watching()
+        self.focus_native_window("code")
+        self.wait_for_snapshot(mark, lambda s: s["appName"] == "code" and s["appCategory"] == "dev",
+                               "the native editor in front")
+
+
+def kwin_windows():
+    """Each window KWin manages, as its scripting sees it."""
+    output = subprocess.run([python_with_gi(), os.path.join(HERE, "kwin_windows.py")],
+                            capture_output=True, text=True, timeout=30).stdout
+    return [json.loads(line) for line in output.splitlines() if line.startswith("{")]
+
+
+class NativeMiniWindowTest(WaylandTestCase):
+    """A native Wayland mini window (here chosen with GDK_BACKEND; on a scaled output the client
+    chooses it itself): KWin's scripting keeps it above, on every desktop and in its corner, so
+    the page hears it pinned."""
+
+    def test_kept_above_in_its_corner_through_kwins_scripting(self):
+        mark = len(self.server.records(MINI_RECORD))
+        client = Client(settings={"Tilewick.ServerURL": self.server.url,
+                                  "Tilewick.LastMiniMode": "true",
+                                  "Tilewick.LastMiniPinned": "true"})
+        client.env["GDK_BACKEND"] = "wayland"
+        self.addCleanup(client.cleanup)
+        self.addCleanup(self.check_clean_exit, client)
+        client.start()
+        self.wait_for_mode(mark, True, True)
+
+        def panel():
+            return next((w for w in kwin_windows() if w["pid"] == client.process.pid
+                         and w["caption"] == "Tilewick"), None)
+        expected = {"keepAbove": True, "onAllDesktops": True, "x": 1920 - 18 - 344,
+                    "y": 1080 - 18 - 242, "width": 344, "height": 242}
+        seen = []
+
+        def placed():
+            seen[:] = [panel()]
+            return seen[0] and all(seen[0][key] == value for key, value in expected.items())
+        try:
+            wait_until(placed, timeout=20, what="the native panel placed by KWin")
+        except AssertionError:
+            raise AssertionError("expected %s, KWin has %s" % (expected, seen)) from None
 
 
 class MiniCornerTest(WaylandTestCase):
@@ -174,7 +221,8 @@ class ScreenLockTest(WaylandTestCase):
 
 def load_tests(loader, tests, pattern):
     suite = unittest.TestSuite()
-    for case in (KdeWaylandTest, MiniCornerTest, ScaledOutputTest, ScreenLockTest):
+    for case in (KdeWaylandTest, NativeMiniWindowTest, MiniCornerTest, ScaledOutputTest,
+                 ScreenLockTest):
         suite.addTests(loader.loadTestsFromTestCase(case))
     return suite
 

@@ -53,7 +53,8 @@ class SwayTest(WaylandTestCase):
         mark = len(self.server.records("__onNativeMiniWindowChanged"))
         client = self.start_client({"Tilewick.LastMiniMode": "true",
                                     "Tilewick.LastMiniPinned": "true"})
-        self.wait_for_mode(mark, True, True)
+        # sway tiles it and nothing keeps it above: the page hears it unpinned.
+        self.wait_for_mode(mark, True, False)
         self.assertTrue(client.alive())
         # A native Wayland window: the compositor has it, and places it itself.
         wait_until(lambda: any(node["pid"] == client.process.pid for node in windows()),

@@ -118,9 +118,10 @@ class WaylandTestCase(ClientTestCase):
         self.assertFalse(any(s["typing"] for s in keyed))
         self.assertEqual(sum(s["deltaKeys"] for s in keyed), 0)
 
-    def check_focused_xwayland_editor(self):
-        """An XWayland window of class `code` in front is development; a native Wayland window
-        in front is unknown to XWayland: no name, no category."""
+    def check_focused_xwayland_editor(self, native_known=False):
+        """An XWayland window of class `code` in front is development. A native Wayland window
+        in front is unknown to XWayland: without a compositor that tells (`native_known`), no
+        name and no category; with one, named by its application id."""
         _, mark = self.start_watching()
         editor = subprocess.Popen(["xmessage", "-name", "tilewick-test-editor", "editor"],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -135,5 +136,6 @@ class WaylandTestCase(ClientTestCase):
                                "the editor in front")
         after = len(self.snapshots())
         self.focus_native_window()
-        self.wait_for_snapshot(after, lambda s: s["appName"] == "" and s["appCategory"] == "other",
-                               "nothing known in front")
+        name = "native" if native_known else ""
+        self.wait_for_snapshot(after, lambda s: s["appName"] == name and s["appCategory"] == "other",
+                               "the native window in front: %r" % name)
