@@ -72,11 +72,12 @@ class MiniCornerTest(WaylandTestCase):
         self.check_switches((0, 0, 1920, 1080 - PANEL_HEIGHT))
 
 
-class ScaledOutputTest(WaylandTestCase):
+class ScaledKWin(WaylandTestCase):
     """A second KWin, on its own bus, whose output draws each logical pixel on 2 x 2 device
-    pixels; KWin stretches X11 windows there. The campus page draws vertical stripes one device
-    pixel wide, black and white in turn, and the composed window is read back at device
-    resolution."""
+    pixels. The campus page draws vertical stripes one device pixel wide, black and white in
+    turn, and the composed window is read back at device resolution."""
+
+    x11_scales_itself = False
 
     @classmethod
     def setUpClass(cls):
@@ -87,8 +88,15 @@ class ScaledOutputTest(WaylandTestCase):
         try:
             bus, env["DBUS_SESSION_BUS_ADDRESS"] = start_dbus(env)
             cls.processes.append(bus)
-            cls.processes.append(start_kwin(env, cls.runtime, scale=2, socket="tilewick-kwin-scaled"))
+            cls.processes.append(start_kwin(env, cls.runtime, scale=2, socket="tilewick-kwin-scaled",
+                                            x11_scales_itself=cls.x11_scales_itself))
             wait_for_bus_name(env, "org.kde.KWin")
+            # XWayland's screen: 1920 x 1080 where KWin stretches X11 windows, the output's
+            # 3840 x 2160 device pixels where X11 applications scale themselves.
+            info = subprocess.run(["xdpyinfo"], env=env, capture_output=True, text=True,
+                                  check=True).stdout
+            cls.x11_screen = tuple(int(n) for n in re.search(r"dimensions:\s+(\d+)x(\d+)",
+                                                             info).groups())
         except BaseException:
             cls.tearDownClass()
             raise
@@ -141,6 +149,16 @@ class ScaledOutputTest(WaylandTestCase):
         except AssertionError:
             raise AssertionError("%s; the grey levels last seen: %s" % (what, sorted(seen[0]))) from None
 
+
+
+class ScaledOutputTest(ScaledKWin):
+    """KWin stretches X11 windows on the scaled output (Plasma's "scaled by the system", the
+    only way of KWin 5.27)."""
+
+    def setUp(self):
+        super().setUp()
+        self.assertEqual(self.x11_screen, (1920, 1080), "X11 windows in logical pixels")
+
     def test_the_window_is_native_and_drawn_pixel_for_pixel(self):
         client, ratio = self.show_stripes()
         self.assertEqual(ratio, 2)
@@ -159,6 +177,27 @@ class ScaledOutputTest(WaylandTestCase):
         self.wait_for_rows(client, lambda greys: greys and not greys & {0, 255}, "only greys")
 
 
+class X11ScalesItselfTest(ScaledKWin):
+    """The same output where X11 applications scale themselves (KWin 6's default): XWayland
+    counts device pixels and nothing stretches X11 windows, so the window goes through
+    XWayland, where the mini window keeps its corner and its place above the others. Without a
+    desktop's settings daemon nobody tells the toolkit the scale: the page draws at 1 here."""
+
+    x11_scales_itself = True
+
+    def setUp(self):
+        super().setUp()
+        if self.x11_screen == (1920, 1080):
+            self.skipTest("this KWin stretches every X11 window")
+        self.assertEqual(self.x11_screen, (3840, 2160))
+
+    def test_the_window_goes_through_xwayland_and_is_drawn_pixel_for_pixel(self):
+        client, ratio = self.show_stripes()
+        self.assertEqual(ratio, 1)
+        self.assertNotEqual(self.x11_windows(client), [], "the window goes through XWayland")
+        self.wait_for_rows(client, lambda greys: greys == {0, 255}, "pure black and white")
+
+
 class ScreenLockTest(WaylandTestCase):
     """Runs last (load_tests): without a greeter that can start here, nothing unlocks KWin's
     lock, and a locked KWin gives all input to the lock screen."""
@@ -174,7 +213,8 @@ class ScreenLockTest(WaylandTestCase):
 
 def load_tests(loader, tests, pattern):
     suite = unittest.TestSuite()
-    for case in (KdeWaylandTest, MiniCornerTest, ScaledOutputTest, ScreenLockTest):
+    for case in (KdeWaylandTest, MiniCornerTest, ScaledOutputTest, X11ScalesItselfTest,
+                 ScreenLockTest):
         suite.addTests(loader.loadTestsFromTestCase(case))
     return suite
 
