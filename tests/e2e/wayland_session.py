@@ -43,7 +43,16 @@ def wait_for_line(path, pattern, process, what, timeout=60):
         raise RuntimeError("%s did not start:\n%s" % (what, log.read()[-3000:]))
 
 
+def make_x11_socket_folder():
+    """KWin and mutter 48 start XWayland on a socket in /tmp/.X11-unix and fail on a machine
+    where no X server ran yet."""
+    if not os.path.isdir("/tmp/.X11-unix"):
+        os.makedirs("/tmp/.X11-unix", exist_ok=True)
+        os.chmod("/tmp/.X11-unix", 0o1777)
+
+
 def start_mutter(env, runtime):
+    make_x11_socket_folder()
     log_path = os.path.join(runtime, "mutter.log")
     log = open(log_path, "w")
     process = subprocess.Popen(
@@ -130,10 +139,7 @@ def start_kwin(env, runtime, scale=1, socket="tilewick-kwin", x11_scales_itself=
     WAYLAND_DISPLAY and DISPLAY set: that program writes them down."""
     # The installed binary carries the file capability cap_sys_resource, which a process in a
     # container may not gain ("Operation not permitted"); a copy has none.
-    # KWin starts XWayland on a socket there and fails on a machine no X server ran on yet.
-    if not os.path.isdir("/tmp/.X11-unix"):
-        os.makedirs("/tmp/.X11-unix", exist_ok=True)
-        os.chmod("/tmp/.X11-unix", 0o1777)
+    make_x11_socket_folder()
     kwin = os.path.join(runtime, "kwin_wayland")
     shutil.copy("/usr/bin/kwin_wayland", kwin)
     displays = os.path.join(runtime, "kwin-displays")

@@ -97,6 +97,13 @@ class ScaledKWin(WaylandTestCase):
                                   check=True).stdout
             cls.x11_screen = tuple(int(n) for n in re.search(r"dimensions:\s+(\d+)x(\d+)",
                                                              info).groups())
+            # KWin 6 composes with OpenGL only on a GPU's render node, and its screenshot
+            # effect needs OpenGL; without one (this machine) the composed pixels stay unread.
+            supported = subprocess.run(
+                ["gdbus", "call", "--session", "--dest", "org.kde.KWin", "--object-path",
+                 "/Effects", "--method", "org.kde.kwin.Effects.isEffectSupported", "screenshot"],
+                env=env, capture_output=True, text=True).stdout
+            cls.screenshots = "false" not in supported
         except BaseException:
             cls.tearDownClass()
             raise
@@ -139,6 +146,9 @@ class ScaledKWin(WaylandTestCase):
     def wait_for_rows(self, client, predicate, what):
         """Reads the window until its rows satisfy `predicate`: the compositor may still show
         a frame from before the stripes, or the fading window of the previous test."""
+        if not self.screenshots:
+            self.skipTest("KWin offers no screenshots without OpenGL: the composed pixels "
+                          "cannot be read (the window system and pixel ratio were checked)")
         seen = []
 
         def matches():
