@@ -205,6 +205,15 @@ class X11ScalesItselfTest(ScaledKWin):
         client, ratio = self.show_stripes()
         self.assertEqual(ratio, 1)
         self.assertNotEqual(self.x11_windows(client), [], "the window goes through XWayland")
+        # What the window holds in XWayland, whose pixels are the output's here.
+        window = client.window_id()
+        width, height = client.geometry(window)[2:]
+        gray = subprocess.run(["import", "-window", window, "-depth", "8", "gray:-"],
+                              capture_output=True, check=True).stdout
+        self.assertEqual(len(gray), width * height)
+        rows = [gray[y * width + width // 4:y * width + 3 * width // 4]
+                for y in range(height // 4, 3 * height // 4, 16)]
+        self.assertEqual(set().union(*rows), {0, 255})
         self.wait_for_rows(client, lambda greys: greys == {0, 255}, "pure black and white")
 
 
