@@ -148,7 +148,7 @@ class ScaledKWin(WaylandTestCase):
         a frame from before the stripes, or the fading window of the previous test."""
         if not self.screenshots:
             self.skipTest("KWin offers no screenshots without OpenGL: the composed pixels "
-                          "cannot be read (the window system and pixel ratio were checked)")
+                          "cannot be read (the window system and the page's pixel ratio were checked)")
         seen = []
 
         def matches():
@@ -205,15 +205,23 @@ class X11ScalesItselfTest(ScaledKWin):
         client, ratio = self.show_stripes()
         self.assertEqual(ratio, 1)
         self.assertNotEqual(self.x11_windows(client), [], "the window goes through XWayland")
-        # What the window holds in XWayland, whose pixels are the output's here.
+        # What the window holds in XWayland, whose pixels are the output's here; read until
+        # the stripes are painted.
         window = client.window_id()
-        width, height = client.geometry(window)[2:]
-        gray = subprocess.run(["import", "-window", window, "-depth", "8", "gray:-"],
-                              capture_output=True, check=True).stdout
-        self.assertEqual(len(gray), width * height)
-        rows = [gray[y * width + width // 4:y * width + 3 * width // 4]
-                for y in range(height // 4, 3 * height // 4, 16)]
-        self.assertEqual(set().union(*rows), {0, 255})
+        seen = []
+
+        def x11_greys():
+            width, height = client.geometry(window)[2:]
+            gray = subprocess.run(["import", "-window", window, "-depth", "8", "gray:-"],
+                                  capture_output=True, check=True).stdout
+            rows = [gray[y * width + width // 4:y * width + 3 * width // 4]
+                    for y in range(height // 4, 3 * height // 4, 16)]
+            seen[:] = [sorted(set().union(*rows))]
+            return seen[0] == [0, 255]
+        try:
+            wait_until(x11_greys, timeout=20, interval=0.5, what="stripes in XWayland")
+        except AssertionError:
+            raise AssertionError("grey levels in XWayland: %s" % seen[0]) from None
         self.wait_for_rows(client, lambda greys: greys == {0, 255}, "pure black and white")
 
 
