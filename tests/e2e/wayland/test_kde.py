@@ -88,7 +88,8 @@ class ScaledKWin(WaylandTestCase):
         try:
             bus, env["DBUS_SESSION_BUS_ADDRESS"] = start_dbus(env)
             cls.processes.append(bus)
-            cls.processes.append(start_kwin(env, cls.runtime, scale=2, socket="tilewick-kwin-scaled",
+            cls.processes.append(start_kwin(env, cls.runtime, scale=2,
+                                            socket="tilewick-kwin-scaled",
                                             x11_scales_itself=cls.x11_scales_itself))
             wait_for_bus_name(env, "org.kde.KWin")
             # XWayland's screen: 1920 x 1080 where KWin stretches X11 windows, the output's
@@ -148,7 +149,8 @@ class ScaledKWin(WaylandTestCase):
         a frame from before the stripes, or the fading window of the previous test."""
         if not self.screenshots:
             self.skipTest("KWin offers no screenshots without OpenGL: the composed pixels "
-                          "cannot be read (the window system and the page's pixel ratio were checked)")
+                          "cannot be read (the window system and the page's pixel ratio "
+                          "were checked)")
         seen = []
 
         def matches():
