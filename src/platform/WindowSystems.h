@@ -6,8 +6,8 @@
 namespace tilewick {
 
 // One output of a Wayland session as the compositor describes it: the current mode in device
-// pixels, the integer buffer scale it asks of clients, and its size in the compositor's
-// logical coordinates where it tells one (xdg-output).
+// pixels, the integer buffer scale it asks of clients, and its place and size in the
+// compositor's logical coordinates where it tells them (xdg-output).
 struct OutputPixels {
   int modeWidth = 0;
   int modeHeight = 0;
@@ -16,6 +16,14 @@ struct OutputPixels {
   int scale = 1;
   std::optional<int> logicalWidth;
   std::optional<int> logicalHeight;
+  int logicalX = 0;
+  int logicalY = 0;
+};
+
+struct ScreenSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const ScreenSize&) const = default;
 };
 
 // What decides which window system the client's window goes through.
@@ -24,6 +32,8 @@ struct WindowSystemFacts {
   bool userChose = false;
   // The outputs of the Wayland session; none outside one.
   std::vector<OutputPixels> outputs;
+  // The size of XWayland's screen in its own pixels, in a Wayland session that has XWayland.
+  std::optional<ScreenSize> x11Screen = std::nullopt;
 };
 
 enum class WindowSystemPreference {

@@ -8,10 +8,15 @@ namespace tilewick {
 // pixels, which it does to X11 windows too: they arrive at scale 1 and are stretched.
 bool compositorScalesX11Windows(const OutputPixels& output);
 
+// Whether XWayland's screen counts device pixels rather than logical ones: then X11 windows
+// draw at the outputs' own resolution and the compositor does not stretch them (KWin 6's
+// default, "applications scale themselves"; mutter's xwayland-native-scaling).
+bool x11ScreenInDevicePixels(const WindowSystemFacts& facts);
+
 // XWayland where X11 windows reach the screen pixel for pixel, so the mini window keeps its
-// corner, its place above the others and every workspace; native Wayland once any output is
-// scaled by the compositor, where only a native window can be drawn at device resolution.
-// A backend the user named wins.
+// corner, its place above the others and every workspace; native Wayland where the
+// compositor would stretch an X11 window on a scaled output, since only a native window is
+// drawn at device resolution there. A backend the user named wins.
 WindowSystemPreference chooseWindowSystem(const WindowSystemFacts& facts);
 
 // Asks the port for the facts and hands it the choice; before the toolkit opens a display.

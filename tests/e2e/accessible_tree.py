@@ -19,9 +19,17 @@ STATE_NAMES = {state: state.value_nick for state in (
     Atspi.StateType.FOCUSABLE, Atspi.StateType.SENSITIVE)}
 
 
+def role(accessible):
+    """The role's name, one name for each role whatever the library's version: at-spi2-core
+    2.56 calls the push button role plain "button"."""
+    if accessible.get_role() == Atspi.Role.PUSH_BUTTON:
+        return "push button"
+    return accessible.get_role_name()
+
+
 def describe(accessible, depth=0):
     node = {
-        "role": accessible.get_role_name(),
+        "role": role(accessible),
         "name": accessible.get_name() or "",
         "description": accessible.get_description() or "",
         "states": sorted(name for state, name in STATE_NAMES.items()
@@ -52,7 +60,7 @@ def watch():
         if event.detail1 != 1:
             return
         source = event.source
-        print(json.dumps({"event": event.type, "role": source.get_role_name(),
+        print(json.dumps({"event": event.type, "role": role(source),
                           "name": source.get_name() or "",
                           "description": source.get_description() or ""}), flush=True)
 

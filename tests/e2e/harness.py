@@ -212,7 +212,9 @@ class Client:
 
     def window_id(self, timeout=30):
         def find():
-            result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+            # --all: xdotool takes a window that matches any one condition otherwise, and
+            # mutter 48's frames (drawn by mutter-x11-frames) carry the client's title.
+            result = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
                                      str(self.process.pid), "--name", "^Tilewick$"],
                                     capture_output=True, text=True, env=self.env)
             ids = result.stdout.split()
@@ -343,8 +345,8 @@ def on_every_workspace(window, env=None):
 
 
 def other_windows(client, main_window):
-    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(client.process.pid),
-                             "--name", "."], capture_output=True, text=True)
+    result = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
+                             str(client.process.pid), "--name", "."], capture_output=True, text=True)
     return [window for window in result.stdout.split() if window != main_window]
 
 

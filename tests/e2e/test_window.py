@@ -229,7 +229,7 @@ class TwoMonitorTest(WindowTestCase):
 
     def window_on_desktop(self, client):
         def find():
-            result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+            result = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
                                      str(client.process.pid), "--name", "^Tilewick$"],
                                     capture_output=True, text=True, env=self.desktop.env)
             ids = result.stdout.split()

@@ -12,6 +12,7 @@ tests/e2e/wayland/test_<kind>.py. Everything it started is stopped when it ends.
 """
 
 import glob
+import json
 import os
 import re
 import shlex
@@ -42,7 +43,16 @@ def wait_for_line(path, pattern, process, what, timeout=60):
         raise RuntimeError("%s did not start:\n%s" % (what, log.read()[-3000:]))
 
 
+def make_x11_socket_folder():
+    """KWin and mutter 48 start XWayland on a socket in /tmp/.X11-unix and fail on a machine
+    where no X server ran yet."""
+    if not os.path.isdir("/tmp/.X11-unix"):
+        os.makedirs("/tmp/.X11-unix", exist_ok=True)
+        os.chmod("/tmp/.X11-unix", 0o1777)
+
+
 def start_mutter(env, runtime):
+    make_x11_socket_folder()
     log_path = os.path.join(runtime, "mutter.log")
     log = open(log_path, "w")
     process = subprocess.Popen(
@@ -162,16 +172,32 @@ def start_sway(env, runtime):
         raise RuntimeError("sway did not start:\n" + log.read()[-3000:])
 
 
-def start_kwin(env, runtime, scale=1, socket="tilewick-kwin"):
+def write_kwin_settings(config, scale, x11_scales_itself):
+    """The output's scale as KWin 6 keeps it (KWin 5.27 takes --scale alone; KWin 6 takes
+    --scale only as the virtual output's size and gives it scale 1 unless its settings say
+    otherwise), and how X11 windows are scaled on it: by the compositor, stretched, or at
+    device resolution by the applications themselves (KWin 6's default)."""
+    os.makedirs(config, exist_ok=True)
+    outputs = [
+        {"name": "outputs", "data": [{
+            "connectorName": "Virtual-0", "scale": scale,
+            "mode": {"width": 1920 * scale, "height": 1080 * scale, "refreshRate": 60000}}]},
+        {"name": "setups", "data": [{"lidClosed": False, "outputs": [{
+            "enabled": True, "outputIndex": 0, "position": {"x": 0, "y": 0}, "priority": 0}]}]},
+    ]
+    with open(os.path.join(config, "kwinoutputconfig.json"), "w") as file:
+        json.dump(outputs, file)
+    with open(os.path.join(config, "kdeglobals"), "w") as file:
+        file.write("[KScreen]\nXwaylandClientsScale=%s\n" % ("true" if x11_scales_itself else "false"))
+
+
+def start_kwin(env, runtime, scale=1, socket="tilewick-kwin", x11_scales_itself=False):
     """KDE Plasma's compositor, KWin, on a virtual output with XWayland, its logical pixels
     `scale` device pixels each. It runs a program once both displays are up, with
     WAYLAND_DISPLAY and DISPLAY set: that program writes them down."""
     # The installed binary carries the file capability cap_sys_resource, which a process in a
     # container may not gain ("Operation not permitted"); a copy has none.
-    # KWin starts XWayland on a socket there and fails on a machine no X server ran on yet.
-    if not os.path.isdir("/tmp/.X11-unix"):
-        os.makedirs("/tmp/.X11-unix", exist_ok=True)
-        os.chmod("/tmp/.X11-unix", 0o1777)
+    make_x11_socket_folder()
     kwin = os.path.join(runtime, "kwin_wayland")
     shutil.copy("/usr/bin/kwin_wayland", kwin)
     displays = os.path.join(runtime, "kwin-displays")
@@ -181,6 +207,7 @@ def start_kwin(env, runtime, scale=1, socket="tilewick-kwin"):
     kwin_env = dict(env, HOME=runtime, XDG_CONFIG_HOME=os.path.join(runtime, "config"),
                     XDG_DATA_HOME=os.path.join(runtime, "data"),
                     XDG_CACHE_HOME=os.path.join(runtime, "cache"))
+    write_kwin_settings(kwin_env["XDG_CONFIG_HOME"], scale, x11_scales_itself)
     log_path = os.path.join(runtime, "kwin.log")
     log = open(log_path, "w")
     process = subprocess.Popen(

@@ -42,8 +42,11 @@ void handleItemActivate(GtkMenuItem*, gpointer data) {
 AppIndicatorStatusItem::AppIndicatorStatusItem(const std::string& id) {
 #ifdef TILEWICK_HAVE_APPINDICATOR
   drawNoOwnTrayIconOutsideX11();
-  indicator_ = GObjectRef<GObject>::adopt(G_OBJECT(
-      app_indicator_new(id.c_str(), "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS)));
+  // Made from its properties as app_indicator_new() does: from 0.5.94 on (Debian 13) that
+  // constructor is deprecated and warns on every start, while the object is the same.
+  indicator_ = GObjectRef<GObject>::adopt(G_OBJECT(g_object_new(
+      APP_INDICATOR_TYPE, "id", id.c_str(), "category", "ApplicationStatus", "icon-name", "",
+      nullptr)));
   app_indicator_set_status(asIndicator(indicator_), APP_INDICATOR_STATUS_ACTIVE);
 #else
   (void)id;

@@ -283,10 +283,26 @@ gboolean GtkWindowPort::handleAnimationStep(gpointer self) {
 }
 
 // The window manager did not put the window exactly where it was asked to (it may keep it on
-// screen or within its own limits); from now on the window's report is its frame.
+// screen or within its own limits); from now on the window's report is its frame. Once, a size
+// not granted is asked for again first: a busy window manager may leave the last of an
+// animation's many requests unanswered (seen with mutter 48, whose frames are drawn by a
+// process of their own), and the window would stay at a size on the way.
 gboolean GtkWindowPort::handlePlacementTimeout(gpointer self) {
   auto& port = *static_cast<GtkWindowPort*>(self);
   port.placementTimer_.forget();
+  GdkWindow* gdkWindow = gtk_widget_get_window(port.window_.get());
+  if (port.pendingFrame_ && gdkWindow && port.placementRetries_ == 0 &&
+      !sameSize(port.placedFrame(), *port.pendingFrame_)) {
+    ++port.placementRetries_;
+    const GdkRectangle target = GdkDisplays::toGdk(*port.pendingFrame_);
+    const FrameExtents extents = port.expectedExtents();
+    // Past GTK, which sends no request for the size it asked for last.
+    gdk_window_move_resize(gdkWindow, target.x, target.y,
+                           std::max(target.width - extents.left - extents.right, 1),
+                           std::max(target.height - extents.top - extents.bottom, 1));
+    port.waitForPlacement();
+    return G_SOURCE_REMOVE;
+  }
   port.finishPendingFrame();
   return G_SOURCE_REMOVE;
 }

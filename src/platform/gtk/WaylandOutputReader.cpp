@@ -60,7 +60,10 @@ const wl_output_listener WaylandOutputReader::outputListener = {
 
 const zxdg_output_v1_listener WaylandOutputReader::logicalListener = {
     // logical_position
-    [](void*, zxdg_output_v1*, int32_t, int32_t) {},
+    [](void* data, zxdg_output_v1*, int32_t x, int32_t y) {
+      pixelsOf(data).logicalX = x;
+      pixelsOf(data).logicalY = y;
+    },
     // logical_size
     [](void* data, zxdg_output_v1*, int32_t width, int32_t height) {
       pixelsOf(data).logicalWidth = width;

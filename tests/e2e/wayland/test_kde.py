@@ -119,11 +119,12 @@ class MiniCornerTest(WaylandTestCase):
         self.check_switches((0, 0, 1920, 1080 - PANEL_HEIGHT))
 
 
-class ScaledOutputTest(WaylandTestCase):
+class ScaledKWin(WaylandTestCase):
     """A second KWin, on its own bus, whose output draws each logical pixel on 2 x 2 device
-    pixels; KWin stretches X11 windows there. The campus page draws vertical stripes one device
-    pixel wide, black and white in turn, and the composed window is read back at device
-    resolution."""
+    pixels. The campus page draws vertical stripes one device pixel wide, black and white in
+    turn, and the composed window is read back at device resolution."""
+
+    x11_scales_itself = False
 
     @classmethod
     def setUpClass(cls):
@@ -134,8 +135,23 @@ class ScaledOutputTest(WaylandTestCase):
         try:
             bus, env["DBUS_SESSION_BUS_ADDRESS"] = start_dbus(env)
             cls.processes.append(bus)
-            cls.processes.append(start_kwin(env, cls.runtime, scale=2, socket="tilewick-kwin-scaled"))
+            cls.processes.append(start_kwin(env, cls.runtime, scale=2,
+                                            socket="tilewick-kwin-scaled",
+                                            x11_scales_itself=cls.x11_scales_itself))
             wait_for_bus_name(env, "org.kde.KWin")
+            # XWayland's screen: 1920 x 1080 where KWin stretches X11 windows, the output's
+            # 3840 x 2160 device pixels where X11 applications scale themselves.
+            info = subprocess.run(["xdpyinfo"], env=env, capture_output=True, text=True,
+                                  check=True).stdout
+            cls.x11_screen = tuple(int(n) for n in re.search(r"dimensions:\s+(\d+)x(\d+)",
+                                                             info).groups())
+            # KWin 6 composes with OpenGL only on a GPU's render node, and its screenshot
+            # effect needs OpenGL; without one (this machine) the composed pixels stay unread.
+            supported = subprocess.run(
+                ["gdbus", "call", "--session", "--dest", "org.kde.KWin", "--object-path",
+                 "/Effects", "--method", "org.kde.kwin.Effects.isEffectSupported", "screenshot"],
+                env=env, capture_output=True, text=True).stdout
+            cls.screenshots = "false" not in supported
         except BaseException:
             cls.tearDownClass()
             raise
@@ -178,6 +194,10 @@ class ScaledOutputTest(WaylandTestCase):
     def wait_for_rows(self, client, predicate, what):
         """Reads the window until its rows satisfy `predicate`: the compositor may still show
         a frame from before the stripes, or the fading window of the previous test."""
+        if not self.screenshots:
+            self.skipTest("KWin offers no screenshots without OpenGL: the composed pixels "
+                          "cannot be read (the window system and the page's pixel ratio "
+                          "were checked)")
         seen = []
 
         def matches():
@@ -187,6 +207,16 @@ class ScaledOutputTest(WaylandTestCase):
             wait_until(matches, timeout=20, interval=0.5, what=what)
         except AssertionError:
             raise AssertionError("%s; the grey levels last seen: %s" % (what, sorted(seen[0]))) from None
+
+
+
+class ScaledOutputTest(ScaledKWin):
+    """KWin stretches X11 windows on the scaled output (Plasma's "scaled by the system", the
+    only way of KWin 5.27)."""
+
+    def setUp(self):
+        super().setUp()
+        self.assertEqual(self.x11_screen, (1920, 1080), "X11 windows in logical pixels")
 
     def test_the_window_is_native_and_drawn_pixel_for_pixel(self):
         client, ratio = self.show_stripes()
@@ -206,6 +236,44 @@ class ScaledOutputTest(WaylandTestCase):
         self.wait_for_rows(client, lambda greys: greys and not greys & {0, 255}, "only greys")
 
 
+class X11ScalesItselfTest(ScaledKWin):
+    """The same output where X11 applications scale themselves (KWin 6's default): XWayland
+    counts device pixels and nothing stretches X11 windows, so the window goes through
+    XWayland, where the mini window keeps its corner and its place above the others. Without a
+    desktop's settings daemon nobody tells the toolkit the scale: the page draws at 1 here."""
+
+    x11_scales_itself = True
+
+    def setUp(self):
+        super().setUp()
+        if self.x11_screen == (1920, 1080):
+            self.skipTest("this KWin stretches every X11 window")
+        self.assertEqual(self.x11_screen, (3840, 2160))
+
+    def test_the_window_goes_through_xwayland_and_is_drawn_pixel_for_pixel(self):
+        client, ratio = self.show_stripes()
+        self.assertEqual(ratio, 1)
+        self.assertNotEqual(self.x11_windows(client), [], "the window goes through XWayland")
+        # What the window holds in XWayland, whose pixels are the output's here; read until
+        # the stripes are painted.
+        window = client.window_id()
+        seen = []
+
+        def x11_greys():
+            width, height = client.geometry(window)[2:]
+            gray = subprocess.run(["import", "-window", window, "-depth", "8", "gray:-"],
+                                  capture_output=True, check=True).stdout
+            rows = [gray[y * width + width // 4:y * width + 3 * width // 4]
+                    for y in range(height // 4, 3 * height // 4, 16)]
+            seen[:] = [sorted(set().union(*rows))]
+            return seen[0] == [0, 255]
+        try:
+            wait_until(x11_greys, timeout=20, interval=0.5, what="stripes in XWayland")
+        except AssertionError:
+            raise AssertionError("grey levels in XWayland: %s" % seen[0]) from None
+        self.wait_for_rows(client, lambda greys: greys == {0, 255}, "pure black and white")
+
+
 class ScreenLockTest(WaylandTestCase):
     """Runs last (load_tests): without a greeter that can start here, nothing unlocks KWin's
     lock, and a locked KWin gives all input to the lock screen."""
@@ -222,7 +290,7 @@ class ScreenLockTest(WaylandTestCase):
 def load_tests(loader, tests, pattern):
     suite = unittest.TestSuite()
     for case in (KdeWaylandTest, NativeMiniWindowTest, MiniCornerTest, ScaledOutputTest,
-                 ScreenLockTest):
+                 X11ScalesItselfTest, ScreenLockTest):
         suite.addTests(loader.loadTestsFromTestCase(case))
     return suite
 
