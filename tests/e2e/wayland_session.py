@@ -44,7 +44,7 @@ def wait_for_line(path, pattern, process, what, timeout=60):
 
 
 def make_x11_socket_folder():
-    """KWin and mutter 48 start XWayland on a socket in /tmp/.X11-unix and fail on a machine
+    """KWin, mutter 48 and GNOME Shell 48 start XWayland on a socket in /tmp/.X11-unix and fail on a machine
     where no X server ran yet."""
     if not os.path.isdir("/tmp/.X11-unix"):
         os.makedirs("/tmp/.X11-unix", exist_ok=True)
@@ -71,23 +71,35 @@ def start_mutter(env, runtime):
     return process
 
 
-EVAL_EXTENSION = "tilewick-test-eval@tilewick.app"
+EVAL_EXTENSIONS = [
+    ("tilewick-test-eval@tilewick.app", '["43", "44"]',
+     "function init() {\n  return {\n"
+     "    enable() { global.context.unsafe_mode = true; },\n"
+     "    disable() { global.context.unsafe_mode = false; },\n  };\n}\n"),
+    ("tilewick-test-eval-45@tilewick.app", '["45", "46", "47", "48", "49"]',
+     "import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';\n"
+     "export default class EvalForTests extends Extension {\n"
+     "  enable() { global.context.unsafe_mode = true; }\n"
+     "  disable() { global.context.unsafe_mode = false; }\n}\n"),
+]
 
 
 def start_gnome_shell(env, runtime):
     """The whole GNOME desktop, headless: the shell with its dash, notifications and
     extensions, on mutter with XWayland. Its settings live in a key file of the session's; a
     test extension lets org.gnome.Shell.Eval run, which the tests use as the dash would."""
+    make_x11_socket_folder()
     config = os.path.join(runtime, "config")
-    extension = os.path.join(runtime, "data", "gnome-shell", "extensions", EVAL_EXTENSION)
-    os.makedirs(extension)
-    with open(os.path.join(extension, "metadata.json"), "w") as file:
-        file.write('{"uuid": "%s", "name": "Eval for tests", "description": "Unsafe mode", '
-                   '"shell-version": ["43", "44", "45", "46", "47", "48"]}' % EVAL_EXTENSION)
-    with open(os.path.join(extension, "extension.js"), "w") as file:
-        file.write("function init() {\n  return {\n"
-                   "    enable() { global.context.unsafe_mode = true; },\n"
-                   "    disable() { global.context.unsafe_mode = false; },\n  };\n}\n")
+    # GNOME 43 and 44 load extensions as scripts, GNOME 45 and later as modules: one of each,
+    # and each shell takes the one written for it.
+    for uuid, versions, script in EVAL_EXTENSIONS:
+        extension = os.path.join(runtime, "data", "gnome-shell", "extensions", uuid)
+        os.makedirs(extension)
+        with open(os.path.join(extension, "metadata.json"), "w") as file:
+            file.write('{"uuid": "%s", "name": "Eval for tests", "description": "Unsafe mode", '
+                       '"shell-version": %s}' % (uuid, versions))
+        with open(os.path.join(extension, "extension.js"), "w") as file:
+            file.write(script)
     # The client's own extension, enabled as a member would (each shell takes the one for it).
     shipped = os.path.join(HERE, "..", "..", "data", "gnome-shell")
     for uuid in os.listdir(shipped):
@@ -96,7 +108,8 @@ def start_gnome_shell(env, runtime):
     settings = os.path.join(config, "glib-2.0", "settings")
     os.makedirs(settings)
     with open(os.path.join(settings, "keyfile"), "w") as file:
-        enabled = ", ".join("'%s'" % uuid for uuid in [EVAL_EXTENSION] + sorted(os.listdir(shipped)))
+        enabled = ", ".join("'%s'" % uuid for uuid in [uuid for uuid, _, _ in EVAL_EXTENSIONS] +
+                            sorted(os.listdir(shipped)))
         file.write("[org/gnome/shell]\nenabled-extensions=[%s]\nwelcome-dialog-last-shown-version='999'\n"
                    "[org/gnome/desktop/session]\nidle-delay=uint32 0\n" % enabled)
     # The client's desktop entry, as installed: the shell knows the client's windows by it.

@@ -3,8 +3,13 @@
 #include "platform/gtk/AccessibleRoles.h"
 #include "platform/gtk/ApplicationIcon.h"
 
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tilewick {
 namespace {
@@ -72,22 +77,39 @@ class GtkDialogs::AcceptDelay {
   }
 
  private:
-  static gboolean handleMapped(GtkWidget*, GdkEvent*, gpointer self) {
+  static gboolean handleMapped(GtkWidget* widget, GdkEvent*, gpointer self) {
     auto& delay = *static_cast<AcceptDelay*>(self);
     delay.mapped_.disconnect();
+    delay.mappedAt_ = serverTime(widget);
     delay.timer_ = SourceHandle(g_timeout_add(delay.milliseconds_, release, self));
     return FALSE;
   }
+  // Held until the timer has run, and, where the window system stamps input with its own
+  // clock (X11), for input stamped within the time too: keys typed while the client was busy
+  // arrive late but keep the time they were typed at.
   static void handleResponse(GtkDialog* dialog, gint response, gpointer self) {
     auto& delay = *static_cast<AcceptDelay*>(self);
     const auto& held = delay.responses_;
     if (std::find(held.begin(), held.end(), response) == held.end()) return;
-    g_signal_stop_emission_by_name(dialog, "response");
+    const guint32 inputTime = gtk_get_current_event_time();
+    const bool inputWithinTime = delay.mappedAt_ && inputTime != GDK_CURRENT_TIME &&
+                                 inputTime - *delay.mappedAt_ < delay.milliseconds_;
+    if (!delay.released_ || inputWithinTime) {
+      g_signal_stop_emission_by_name(dialog, "response");
+    }
+  }
+  static std::optional<guint32> serverTime(GtkWidget* widget) {
+#ifdef GDK_WINDOWING_X11
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (window && GDK_IS_X11_WINDOW(window)) return gdk_x11_get_server_time(window);
+#endif
+    (void)widget;
+    return std::nullopt;
   }
   static gboolean release(gpointer self) {
     auto& delay = *static_cast<AcceptDelay*>(self);
     delay.timer_.forget();
-    delay.response_.disconnect();
+    delay.released_ = true;
     for (gint response : delay.responses_) {
       gtk_dialog_set_response_sensitive(delay.dialog_, response, TRUE);
     }
@@ -100,6 +122,9 @@ class GtkDialogs::AcceptDelay {
   SignalConnection mapped_;
   SignalConnection response_;
   SourceHandle timer_;
+  // The window system's time when the dialog was first on screen, where it has one.
+  std::optional<guint32> mappedAt_;
+  bool released_ = false;
 };
 
 namespace {
@@ -153,9 +178,19 @@ void GtkDialogs::closeSaveDialog() {
   pending->response.disconnect();
   if (pending->native) {
     gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(pending->chooser.get()));
-  } else {
-    gtk_widget_destroy(GTK_WIDGET(pending->chooser.get()));
+    return;
   }
+  // Destroyed from the main loop, not from inside its own "response", which GTK may still be
+  // handling: the idle source keeps it alive until then.
+  GtkWidget* dialog = GTK_WIDGET(pending->chooser.get());
+  gtk_widget_hide(dialog);
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      [](gpointer widget) {
+        gtk_widget_destroy(GTK_WIDGET(widget));
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(dialog), g_object_unref);
 }
 
 GtkWindow* GtkDialogs::parentWindow() const {

@@ -45,8 +45,7 @@ class GnomeShellTest(WaylandTestCase):
     def setUp(self):
         # The shell shows its overview once it has started, where no window is on view or has
         # the focus; a member's first click leaves it.
-        wait_until(lambda: shell_eval("imports.ui.main.overview.hide(); "
-                                      "!imports.ui.main.overview.visible"),
+        wait_until(lambda: shell_eval("Main.overview.hide(); !Main.overview.visible"),
                    what="the overview left")
 
     def test_the_dashs_quit_ends_the_client(self):
