@@ -127,6 +127,8 @@ class FramePowersTest(unittest.TestCase):
         self.assertEqual(saved, [], "nothing was saved")
         run("xdotool", "windowactivate", "--sync", dialog)
         run("xdotool", "key", "Escape")
+        wait_until(lambda: dialog not in other_windows(self.client, self.window),
+                   what="the dialog to close")
 
     def test_a_frame_cannot_replace_the_campus_and_the_members_click_goes_to_the_browser(self):
         self.start_client("top", handlers={"http": "Browser", "https": "Browser"})
