@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes src/platform/GraphemeBreakTable.inc from the Unicode Character Database.
+"""Writes src/base/GraphemeBreakTable.inc from the Unicode Character Database.
 
-Usage: scripts/generate-grapheme-table.py [UCD folder] > src/platform/GraphemeBreakTable.inc
+Usage: scripts/generate-grapheme-table.py [UCD folder] > src/base/GraphemeBreakTable.inc
 
 The UCD folder defaults to /usr/share/unicode (Debian's unicode-data package). Hangul
 syllables are left out of the table: their LV/LVT class follows from the code point.

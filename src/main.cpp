@@ -1,5 +1,5 @@
 #include "app/AppMain.h"
-#include "app/BuildInfo.h"
+#include "settings/BuildInfo.h"
 #include "platform/gtk/GtkPlatform.h"
 
 int main(int argc, char** argv) {

@@ -1,6 +1,6 @@
 #include "activity/ActivityMonitor.h"
 
-#include "platform/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 #include <algorithm>
 #include <cmath>

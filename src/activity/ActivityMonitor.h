@@ -1,7 +1,7 @@
 #pragma once
 
 #include "activity/NativeActivitySnapshot.h"
-#include "platform/Lifetime.h"
+#include "base/Lifetime.h"
 #include "platform/PresenceProbes.h"
 #include "platform/Scheduler.h"
 

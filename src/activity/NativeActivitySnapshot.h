@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Json.h"
-#include "platform/PageFunctionCall.h"
+#include "base/Json.h"
+#include "base/PageFunctionCall.h"
 
 #include <cstdint>
 #include <optional>

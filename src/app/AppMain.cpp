@@ -3,7 +3,7 @@
 #include "app/DeepLink.h"
 #include "app/LanguageChoice.h"
 #include "app/MenuDefinitions.h"
-#include "app/MessageCatalogue.h"
+#include "base/MessageCatalogue.h"
 #include "app/PageCommands.h"
 #include "app/ShellDialogs.h"
 #include "window/WindowSystemChoice.h"

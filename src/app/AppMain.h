@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/MessageCatalogue.h"
-#include "platform/Lifetime.h"
+#include "base/MessageCatalogue.h"
+#include "base/Lifetime.h"
 #include "platform/Platform.h"
 #include "settings/AppConfig.h"
 #include "window/CampusWindowController.h"

@@ -1,6 +1,6 @@
 #include "app/DeepLink.h"
 
-#include "platform/Url.h"
+#include "base/Url.h"
 
 namespace tilewick {
 

@@ -1,6 +1,6 @@
 #include "app/LanguageChoice.h"
 
-#include "app/MessageCatalogue.h"
+#include "base/MessageCatalogue.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "app/MenuDefinitions.h"
 
-#include "app/MessageCatalogue.h"
+#include "base/MessageCatalogue.h"
 
 #include <cctype>
 

@@ -1,7 +1,7 @@
 #include "page/CampusOrigins.h"
 
-#include "platform/UnicodeText.h"
-#include "platform/Url.h"
+#include "base/UnicodeText.h"
+#include "base/Url.h"
 
 #include <algorithm>
 #include <charconv>

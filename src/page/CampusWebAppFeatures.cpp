@@ -1,9 +1,9 @@
 #include "page/CampusWebAppFeatures.h"
 
-#include "app/MessageCatalogue.h"
-#include "platform/Json.h"
-#include "platform/UnicodeText.h"
-#include "platform/Url.h"
+#include "base/MessageCatalogue.h"
+#include "base/Json.h"
+#include "base/UnicodeText.h"
+#include "base/Url.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "page/FramePowers.h"
 #include "page/MemberInteractions.h"
 #include "page/SaveDialogGate.h"
-#include "platform/Lifetime.h"
+#include "base/Lifetime.h"
 #include "platform/Platform.h"
 
 #include <cstddef>

@@ -1,11 +1,11 @@
 #include "page/CampusWebViewController.h"
 
-#include "app/MessageCatalogue.h"
+#include "base/MessageCatalogue.h"
 #include "page/DataUrl.h"
 #include "page/DeveloperTools.h"
 #include "page/PageScriptResource.h"
 #include "page/RenderingPath.h"
-#include "platform/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 #include <cmath>
 #include <string_view>

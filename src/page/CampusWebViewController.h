@@ -11,9 +11,9 @@
 #include "page/MemberInteractions.h"
 #include "page/PageScriptDialogs.h"
 #include "page/PageVisibility.h"
-#include "platform/Lifetime.h"
+#include "base/Lifetime.h"
 #include "platform/Platform.h"
-#include "platform/Url.h"
+#include "base/Url.h"
 #include "settings/AppConfig.h"
 #include "settings/LaunchAtLoginManager.h"
 

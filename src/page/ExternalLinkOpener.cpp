@@ -1,8 +1,8 @@
 #include "page/ExternalLinkOpener.h"
 
-#include "app/MessageCatalogue.h"
-#include "platform/UnicodeText.h"
-#include "platform/Url.h"
+#include "base/MessageCatalogue.h"
+#include "base/UnicodeText.h"
+#include "base/Url.h"
 
 #include <algorithm>
 #include <array>

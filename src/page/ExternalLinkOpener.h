@@ -3,7 +3,7 @@
 #include "page/FramePowers.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
-#include "platform/Lifetime.h"
+#include "base/Lifetime.h"
 #include "platform/Scheduler.h"
 #include "settings/AppConfig.h"
 

@@ -1,6 +1,6 @@
 #include "page/FramePowers.h"
 
-#include "app/MessageCatalogue.h"
+#include "base/MessageCatalogue.h"
 
 namespace tilewick {
 namespace {

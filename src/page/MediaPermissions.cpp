@@ -1,6 +1,6 @@
 #include "page/MediaPermissions.h"
 
-#include "app/MessageCatalogue.h"
+#include "base/MessageCatalogue.h"
 
 #include <algorithm>
 #include <utility>

@@ -2,7 +2,7 @@
 
 #include "page/FramePowers.h"
 #include "platform/Dialogs.h"
-#include "platform/Lifetime.h"
+#include "base/Lifetime.h"
 #include "platform/Scheduler.h"
 #include "platform/WebView.h"
 #include "settings/AppConfig.h"

@@ -1,7 +1,7 @@
 #include "page/PageScriptDialogs.h"
 
-#include "app/MessageCatalogue.h"
-#include "platform/Lifetime.h"
+#include "base/MessageCatalogue.h"
+#include "base/Lifetime.h"
 
 namespace tilewick {
 namespace {

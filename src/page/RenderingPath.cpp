@@ -1,6 +1,6 @@
 #include "page/RenderingPath.h"
 
-#include "platform/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 #include <cstdlib>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/Color.h"
+#include "base/Color.h"
 #include "platform/Download.h"
-#include "platform/Json.h"
-#include "platform/PageFunctionCall.h"
+#include "base/Json.h"
+#include "base/PageFunctionCall.h"
 
 #include <cstdint>
 #include <functional>

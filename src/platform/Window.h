@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Color.h"
-#include "platform/Rect.h"
+#include "base/Color.h"
+#include "base/Rect.h"
 
 #include <functional>
 #include <optional>

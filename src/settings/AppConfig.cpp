@@ -1,6 +1,6 @@
 #include "settings/AppConfig.h"
 
-#include "platform/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/BuildInfo.h"
-#include "platform/Rect.h"
+#include "settings/BuildInfo.h"
+#include "base/Rect.h"
 #include "platform/SettingsStore.h"
-#include "platform/Url.h"
+#include "base/Url.h"
 
 #include <cstddef>
 #include <functional>

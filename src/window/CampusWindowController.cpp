@@ -2,7 +2,7 @@
 
 #include "window/ScreenFitting.h"
 
-#include "app/MessageCatalogue.h"
+#include "base/MessageCatalogue.h"
 
 namespace tilewick {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "page/CampusWebViewController.h"
-#include "platform/Lifetime.h"
+#include "base/Lifetime.h"
 #include "platform/Platform.h"
 #include "settings/AppConfig.h"
 

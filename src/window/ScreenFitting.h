@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Displays.h"
-#include "platform/Rect.h"
+#include "base/Rect.h"
 
 #include <optional>
 

@@ -1,5 +1,5 @@
 #include "activity/ActivityMonitor.h"
-#include "platform/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "fake/FakePlatform.h"
 #include "page/BridgeSnapshot.h"
 #include "page/CampusWebViewController.h"
-#include "platform/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,8 +1,8 @@
 #include "platform/gtk/GtkPlatform.h"
 
-#include "platform/gtk/AppIndicatorStatusItem.h"
-#include "platform/gtk/GtkWindowPort.h"
-#include "platform/gtk/WebKitWebViewPort.h"
+#include "platform/gtk/shell/AppIndicatorStatusItem.h"
+#include "platform/gtk/shell/GtkWindowPort.h"
+#include "platform/gtk/web/WebKitWebViewPort.h"
 
 namespace tilewick {
 

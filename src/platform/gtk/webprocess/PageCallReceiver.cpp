@@ -1,6 +1,6 @@
 #include "platform/gtk/webprocess/PageCallReceiver.h"
 
-#include "platform/gtk/GObjectHandles.h"
+#include "platform/gtk/support/GObjectHandles.h"
 #include "platform/gtk/webprocess/PageCallMessages.h"
 
 #include <optional>
