@@ -1,7 +1,7 @@
-#include "platform/gtk/GtkDialogs.h"
+#include "platform/gtk/shell/GtkDialogs.h"
 
-#include "platform/gtk/AccessibleRoles.h"
-#include "platform/gtk/ApplicationIcon.h"
+#include "platform/gtk/support/AccessibleRoles.h"
+#include "platform/gtk/shell/ApplicationIcon.h"
 
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
@@ -170,7 +170,10 @@ struct GtkDialogs::PendingSave {
 
 GtkDialogs::GtkDialogs(GtkApplication* application) : application_(application) {}
 
-GtkDialogs::~GtkDialogs() { closeSaveDialog(); }
+GtkDialogs::~GtkDialogs() {
+  closeSaveDialog();
+  destroyRetiredChooser();
+}
 
 void GtkDialogs::closeSaveDialog() {
   std::unique_ptr<PendingSave> pending = std::move(pendingSave_);
@@ -180,17 +183,17 @@ void GtkDialogs::closeSaveDialog() {
     gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(pending->chooser.get()));
     return;
   }
-  // Destroyed from the main loop, not from inside its own "response", which GTK may still be
-  // handling: the idle source keeps it alive until then.
-  GtkWidget* dialog = GTK_WIDGET(pending->chooser.get());
-  gtk_widget_hide(dialog);
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT_IDLE,
-      [](gpointer widget) {
-        gtk_widget_destroy(GTK_WIDGET(widget));
-        return G_SOURCE_REMOVE;
-      },
-      g_object_ref(dialog), g_object_unref);
+  // GTK's own chooser goes on reading its folder after it is closed, and a chooser destroyed
+  // while it still reads is called back with its views gone. So it is hidden and kept until the
+  // next one opens or the client ends, long after any reading is over.
+  gtk_widget_hide(GTK_WIDGET(pending->chooser.get()));
+  destroyRetiredChooser();
+  retiredChooser_ = std::move(pending->chooser);
+}
+
+void GtkDialogs::destroyRetiredChooser() {
+  GObjectRef<GObject> retired = std::move(retiredChooser_);
+  if (retired) gtk_widget_destroy(GTK_WIDGET(retired.get()));
 }
 
 GtkWindow* GtkDialogs::parentWindow() const {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Dialogs.h"
-#include "platform/gtk/GObjectHandles.h"
+#include "platform/gtk/support/GObjectHandles.h"
 
 #include <gtk/gtk.h>
 
@@ -30,11 +30,14 @@ class GtkDialogs : public Dialogs {
   GtkWindow* parentWindow() const;
   static void handleSaveResponse(GObject* dialog, gint response, gpointer data);
   void closeSaveDialog();
+  void destroyRetiredChooser();
   static void addSaveFilter(GtkFileChooser* chooser, const SaveDialogDescription& description);
 
   GtkApplication* application_;
   // The one save dialog open, if any.
   std::unique_ptr<PendingSave> pendingSave_;
+  // The last of GTK's own choosers, hidden (see closeSaveDialog).
+  GObjectRef<GObject> retiredChooser_;
   // The alerts whose modal loops are running, the innermost last.
   std::vector<GtkDialog*> runningAlerts_;
   bool closedForQuit_ = false;
