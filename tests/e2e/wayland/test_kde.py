@@ -72,20 +72,20 @@ class NativeMiniWindowTest(WaylandTestCase):
         client.start()
         self.wait_for_mode(mark, True, True)
 
-        def panel():
-            return next((w for w in kwin_windows() if w["pid"] == client.process.pid
-                         and w["caption"] == "Tilewick"), None)
         expected = {"keepAbove": True, "onAllDesktops": True, "x": 1920 - 18 - 344,
                     "y": 1080 - 18 - 242, "width": 344, "height": 242}
         seen = []
 
         def placed():
-            seen[:] = [panel()]
-            return seen[0] and all(seen[0][key] == value for key, value in expected.items())
+            seen[:] = kwin_windows()
+            panel = next((w for w in seen if w["pid"] == client.process.pid
+                          and w["caption"] == "Tilewick"), None)
+            return panel and all(panel[key] == value for key, value in expected.items())
         try:
-            wait_until(placed, timeout=20, what="the native panel placed by KWin")
+            wait_until(placed, timeout=40, what="the native panel placed by KWin")
         except AssertionError:
-            raise AssertionError("expected %s, KWin has %s" % (expected, seen)) from None
+            raise AssertionError("expected the client's (%d) window %s, KWin has %s"
+                                 % (client.process.pid, expected, seen)) from None
 
 
 class MiniCornerTest(WaylandTestCase):

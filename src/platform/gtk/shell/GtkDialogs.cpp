@@ -56,33 +56,56 @@ AlertResponse dismissedAnswer(const AlertDescription& alert) {
 // insensitive, and the response itself is stopped should it come another way (Return in a file
 // chooser's name field answers even with its button insensitive). The time counts from when the
 // dialog is on screen, so a dialog that takes long to appear on a busy desktop still waits its
-// full time for keys that were meant for the page. Made before anything else listens to the
+// full time for keys that were meant for the page. Where the dialog has a text field for the
+// keys to land in (a file chooser's name), the time starts again with every key pressed in it: a
+// member who goes on typing a line meant for the page is still typing, however long the line,
+// and the Return that ends it answers nothing. Made before anything else listens to the
 // dialog's responses, so that none of them hears a held one.
 class GtkDialogs::AcceptDelay {
  public:
-  AcceptDelay(GtkDialog* dialog, std::vector<gint> responses, double seconds)
+  enum class Keys { Ignored, StartTheTimeAgain };
+
+  AcceptDelay(GtkDialog* dialog, std::vector<gint> responses, double seconds, Keys keys)
       : dialog_(dialog), responses_(std::move(responses)),
         milliseconds_(static_cast<guint>(std::lround(seconds * 1000))) {
     for (gint response : responses_) gtk_dialog_set_response_sensitive(dialog_, response, FALSE);
     mapped_ = connectSignal(dialog_, "map-event", handleMapped, this);
+    if (keys == Keys::StartTheTimeAgain) {
+      keyPressed_ = connectSignal(dialog_, "key-press-event", handleKeyPressed, this);
+    }
     response_ = connectSignal(dialog_, "response", handleResponse, this);
   }
   AcceptDelay(const AcceptDelay&) = delete;
   AcceptDelay& operator=(const AcceptDelay&) = delete;
 
   static std::unique_ptr<AcceptDelay> hold(GtkDialog* dialog, std::vector<gint> responses,
-                                           double seconds) {
+                                           double seconds, Keys keys = Keys::Ignored) {
     if (seconds <= 0 || responses.empty()) return nullptr;
-    return std::make_unique<AcceptDelay>(dialog, std::move(responses), seconds);
+    return std::make_unique<AcceptDelay>(dialog, std::move(responses), seconds, keys);
   }
 
  private:
   static gboolean handleMapped(GtkWidget* widget, GdkEvent*, gpointer self) {
     auto& delay = *static_cast<AcceptDelay*>(self);
     delay.mapped_.disconnect();
-    delay.mappedAt_ = serverTime(widget);
-    delay.timer_ = SourceHandle(g_timeout_add(delay.milliseconds_, release, self));
+    delay.holdFrom(serverTime(widget));
     return FALSE;
+  }
+  static gboolean handleKeyPressed(GtkWidget* widget, GdkEventKey* event, gpointer self) {
+    auto& delay = *static_cast<AcceptDelay*>(self);
+    if (!gtk_widget_get_mapped(widget)) return FALSE;
+    const guint32 typedAt = gdk_event_get_time(reinterpret_cast<GdkEvent*>(event));
+    delay.holdFrom(delay.windowSystemStampsInput() && typedAt != GDK_CURRENT_TIME
+                       ? std::optional<guint32>(typedAt)
+                       : std::nullopt);
+    return FALSE;
+  }
+  bool windowSystemStampsInput() const { return heldFrom_.has_value(); }
+  void holdFrom(std::optional<guint32> windowSystemTime) {
+    released_ = false;
+    for (gint response : responses_) gtk_dialog_set_response_sensitive(dialog_, response, FALSE);
+    heldFrom_ = windowSystemTime;
+    timer_ = SourceHandle(g_timeout_add(milliseconds_, release, this));
   }
   // Held until the timer has run, and, where the window system stamps input with its own
   // clock (X11), for input stamped within the time too: keys typed while the client was busy
@@ -92,8 +115,8 @@ class GtkDialogs::AcceptDelay {
     const auto& held = delay.responses_;
     if (std::find(held.begin(), held.end(), response) == held.end()) return;
     const guint32 inputTime = gtk_get_current_event_time();
-    const bool inputWithinTime = delay.mappedAt_ && inputTime != GDK_CURRENT_TIME &&
-                                 inputTime - *delay.mappedAt_ < delay.milliseconds_;
+    const bool inputWithinTime = delay.heldFrom_ && inputTime != GDK_CURRENT_TIME &&
+                                 inputTime - *delay.heldFrom_ < delay.milliseconds_;
     if (!delay.released_ || inputWithinTime) {
       g_signal_stop_emission_by_name(dialog, "response");
     }
@@ -120,10 +143,12 @@ class GtkDialogs::AcceptDelay {
   std::vector<gint> responses_;
   guint milliseconds_;
   SignalConnection mapped_;
+  SignalConnection keyPressed_;
   SignalConnection response_;
   SourceHandle timer_;
-  // The window system's time when the dialog was first on screen, where it has one.
-  std::optional<guint32> mappedAt_;
+  // The window system's time the hold started from (the dialog on screen, the latest key),
+  // where it has one.
+  std::optional<guint32> heldFrom_;
   bool released_ = false;
 };
 
@@ -348,8 +373,9 @@ void GtkDialogs::runSaveDialog(const SaveDialogDescription& description,
   }
   gtk_file_chooser_set_current_name(fileChooser, description.suggestedName.c_str());
   if (!pendingSave_->native) {
-    pendingSave_->acceptDelay = AcceptDelay::hold(GTK_DIALOG(chooser), {GTK_RESPONSE_ACCEPT},
-                                                  description.acceptDelaySeconds);
+    pendingSave_->acceptDelay =
+        AcceptDelay::hold(GTK_DIALOG(chooser), {GTK_RESPONSE_ACCEPT},
+                          description.acceptDelaySeconds, AcceptDelay::Keys::StartTheTimeAgain);
   }
   pendingSave_->response = connectSignal(chooser, "response", handleSaveResponse, pendingSave_.get());
   if (pendingSave_->native) {
