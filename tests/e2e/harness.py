@@ -354,6 +354,7 @@ def answer_save_dialog(dialog, path):
     """Types `path` into the file name of a save dialog and accepts it, once the dialog takes
     an answer: one that did not follow the member's click saves nothing for a moment after it
     appeared and after each key typed into it."""
+    time.sleep(1.2)
     run("xdotool", "windowactivate", "--sync", dialog)
     run("xdotool", "key", "ctrl+a")
     run("xdotool", "type", "--delay", "20", path)

@@ -93,12 +93,16 @@ class GtkDialogs::AcceptDelay {
   }
   static gboolean handleKeyPressed(GtkWidget* widget, GdkEventKey* event, gpointer self) {
     auto& delay = *static_cast<AcceptDelay*>(self);
-    if (!gtk_widget_get_mapped(widget)) return FALSE;
+    // The key that answers is judged by the time before it, not a time of its own.
+    if (!gtk_widget_get_mapped(widget) || isAnsweringKey(event->keyval)) return FALSE;
     const guint32 typedAt = gdk_event_get_time(reinterpret_cast<GdkEvent*>(event));
     delay.holdFrom(delay.windowSystemStampsInput() && typedAt != GDK_CURRENT_TIME
                        ? std::optional<guint32>(typedAt)
                        : std::nullopt);
     return FALSE;
+  }
+  static bool isAnsweringKey(guint keyval) {
+    return keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter;
   }
   bool windowSystemStampsInput() const { return heldFrom_.has_value(); }
   void holdFrom(std::optional<guint32> windowSystemTime) {
