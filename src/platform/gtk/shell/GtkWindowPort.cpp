@@ -2,7 +2,7 @@
 
 #include "platform/gtk/shell/ApplicationIcon.h"
 #include "platform/gtk/system/GdkDisplays.h"
-#include "platform/gtk/web/WebKitWebViewPort.h"
+#include "platform/gtk/web/WebViewWidget.h"
 
 #include "platform/gtk/support/X11Handles.h"
 
@@ -91,13 +91,14 @@ void GtkWindowPort::configure(const WindowAppearance& appearance) {
   gtk_css_provider_load_from_data(css_.get(), css.c_str(), -1, nullptr);
 }
 
+// Every web view of the port is a WebViewWidget: GtkPlatform makes no other kind.
 void GtkWindowPort::setContent(WebView& content) {
-  auto& port = dynamic_cast<WebKitWebViewPort&>(content);
+  GtkWidget* view = static_cast<WebViewWidget&>(content).widget();
   if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(window_.get()))) {
     gtk_container_remove(GTK_CONTAINER(window_.get()), child);
   }
-  gtk_container_add(GTK_CONTAINER(window_.get()), port.widget());
-  gtk_widget_show(port.widget());
+  gtk_container_add(GTK_CONTAINER(window_.get()), view);
+  gtk_widget_show(view);
 }
 
 void GtkWindowPort::setEvents(WindowEvents events) { events_ = std::move(events); }

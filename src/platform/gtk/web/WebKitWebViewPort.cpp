@@ -1,115 +1,26 @@
 #include "platform/gtk/web/WebKitWebViewPort.h"
 
-#include "platform/gtk/shell/ApplicationIcon.h"
-#include "platform/gtk/support/AccessibleRoles.h"
-#include "platform/gtk/web/LoadingSpinner.h"
-#include "platform/gtk/web/MemberInteractionReports.h"
-#include "platform/gtk/web/RequestSenders.h"
+#include "platform/gtk/web/DownloadRequests.h"
 #include "platform/gtk/web/JavaScriptValueConversion.h"
+#include "platform/gtk/web/LoadCovers.h"
+#include "platform/gtk/web/LoadErrorConversion.h"
+#include "platform/gtk/web/MemberInputWatch.h"
+#include "platform/gtk/web/MemberInteractionReports.h"
+#include "platform/gtk/web/NavigationActionConversion.h"
 #include "platform/gtk/web/PageMessageRelay.h"
+#include "platform/gtk/web/RequestSenders.h"
+#include "platform/gtk/web/ShownWebNotifications.h"
+#include "platform/gtk/web/SpellChecking.h"
 #include "platform/gtk/web/UserScripts.h"
-#include "platform/gtk/web/WebKitDownloadPort.h"
+#include "platform/gtk/web/WebContextSetup.h"
+#include "platform/gtk/web/WebNotificationPermissions.h"
 #include "platform/gtk/webprocess/PageCallMessages.h"
 
-#include <enchant.h>
-#include <glib/gstdio.h>
-
-#include <cmath>
-#include <utility>
 #include <string>
+#include <utility>
 
 namespace tilewick {
 namespace {
-
-int byte(double component) { return static_cast<int>(std::lround(component * 255)); }
-
-std::string cssRgba(const Color& color, double alpha) {
-  return "rgba(" + std::to_string(byte(color.red)) + "," + std::to_string(byte(color.green)) +
-         "," + std::to_string(byte(color.blue)) + "," + std::to_string(alpha) + ")";
-}
-
-std::string overlayCss(const Color& background) {
-  return "#tilewick-loading-overlay { background-color: " + cssRgba(background, 0.97) + "; }\n"
-         "#tilewick-error-overlay { background-color: " + cssRgba(background, 0.98) + "; }\n"
-         ".tilewick-title { color: rgb(242,224,205); font-weight: 600; }\n"
-         "#tilewick-loading-title { font-size: 20px; }\n"
-         "#tilewick-error-title { font-size: 18px; }\n"
-         "#tilewick-loading-status { color: rgb(225,175,120); font-size: 12.5px; }\n"
-         "#tilewick-error-message { color: rgb(225,175,120); font-size: 13px; }\n";
-}
-
-GtkWidget* centredColumn(int spacing) {
-  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, spacing);
-  gtk_widget_set_halign(column, GTK_ALIGN_CENTER);
-  gtk_widget_set_valign(column, GTK_ALIGN_CENTER);
-  return column;
-}
-
-GtkWidget* namedLabel(const char* name, const std::string& text) {
-  GtkWidget* label = gtk_label_new(text.c_str());
-  gtk_widget_set_name(label, name);
-  return label;
-}
-
-// The error that means "this load was replaced by another one" rather than "it failed".
-bool isCancellation(const GError* error) {
-  return error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED;
-}
-
-bool isIoError(const GError* error, GIOErrorEnum code) {
-  return error->domain == G_IO_ERROR && error->code == code;
-}
-
-// The engine passes the network library's errors on with their own domains.
-LoadFailureKind failureKind(const GError* error) {
-  if (isCancellation(error)) return LoadFailureKind::Cancelled;
-  if (error->domain == WEBKIT_POLICY_ERROR &&
-      error->code == WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT) {
-    return LoadFailureKind::AddressNotAllowed;
-  }
-  if (error->domain == WEBKIT_NETWORK_ERROR &&
-      error->code == WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL) {
-    return LoadFailureKind::AddressNotAllowed;
-  }
-  if (error->domain == G_RESOLVER_ERROR) return LoadFailureKind::CannotConnect;
-  if (isIoError(error, G_IO_ERROR_TIMED_OUT)) return LoadFailureKind::TimedOut;
-  for (GIOErrorEnum code : {G_IO_ERROR_CONNECTION_REFUSED, G_IO_ERROR_HOST_UNREACHABLE,
-                            G_IO_ERROR_NETWORK_UNREACHABLE, G_IO_ERROR_HOST_NOT_FOUND}) {
-    if (isIoError(error, code)) return LoadFailureKind::CannotConnect;
-  }
-  for (GIOErrorEnum code : {G_IO_ERROR_PARTIAL_INPUT, G_IO_ERROR_CONNECTION_CLOSED,
-                            G_IO_ERROR_BROKEN_PIPE}) {
-    if (isIoError(error, code)) return LoadFailureKind::CutOff;
-  }
-  return LoadFailureKind::Other;
-}
-
-// When the certificate has several faults, the member is told the first that applies.
-CertificateProblem certificateProblem(GTlsCertificateFlags errors) {
-  constexpr std::pair<GTlsCertificateFlags, CertificateProblem> order[] = {
-      {G_TLS_CERTIFICATE_UNKNOWN_CA, CertificateProblem::UnknownIssuer},
-      {G_TLS_CERTIFICATE_EXPIRED, CertificateProblem::Expired},
-      {G_TLS_CERTIFICATE_NOT_ACTIVATED, CertificateProblem::NotYetValid},
-      {G_TLS_CERTIFICATE_BAD_IDENTITY, CertificateProblem::WrongHost},
-      {G_TLS_CERTIFICATE_REVOKED, CertificateProblem::Revoked},
-      {G_TLS_CERTIFICATE_INSECURE, CertificateProblem::Insecure},
-  };
-  for (const auto& [flag, problem] : order) {
-    if (errors & flag) return problem;
-  }
-  return CertificateProblem::Other;
-}
-
-NavigationType navigationType(WebKitNavigationType type) {
-  switch (type) {
-    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return NavigationType::LinkActivated;
-    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return NavigationType::FormSubmitted;
-    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return NavigationType::FormSubmitted;
-    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return NavigationType::BackForward;
-    case WEBKIT_NAVIGATION_TYPE_RELOAD: return NavigationType::Reload;
-    default: return NavigationType::Other;
-  }
-}
 
 // Scripts of the client's own run in a world of their own, so the page's globals are neither
 // seen nor touched, and a page cannot pose as them.
@@ -131,130 +42,33 @@ constexpr const char* kEditingWatchScript =
     "  document.addEventListener('focusin', watch, true);\n"
     "})();";
 
-struct MemoryPressureSettingsDeleter {
-  void operator()(WebKitMemoryPressureSettings* settings) const {
-    webkit_memory_pressure_settings_free(settings);
-  }
-};
-using MemoryPressureSettingsPtr =
-    std::unique_ptr<WebKitMemoryPressureSettings, MemoryPressureSettingsDeleter>;
-
-// The engine's settings for a memory limit of the web process; none for its own limit.
-MemoryPressureSettingsPtr memoryPressureSettings(unsigned limitMiB) {
-  if (limitMiB == 0) return nullptr;
-  MemoryPressureSettingsPtr settings(webkit_memory_pressure_settings_new());
-  webkit_memory_pressure_settings_set_memory_limit(settings.get(), limitMiB);
-  return settings;
-}
-
-struct EnchantBrokerDeleter {
-  void operator()(EnchantBroker* broker) const { enchant_broker_free(broker); }
-};
-
-// The website data (cookies, storage) and the cache are the member's alone: their folders are
-// private before the engine writes into them, also when an earlier run left them open.
-void makePrivateFolder(const gchar* path) {
-  constexpr int kOwnerOnly = 0700;
-  g_mkdir_with_parents(path, kOwnerOnly);
-  g_chmod(path, kOwnerOnly);
-}
-
-// The folder of the client's module for the web process, found from the program's own place:
-// beside it in a build tree (the tests' programs sit one folder down), or in the library
-// folder of the prefix it is installed in.
-std::optional<std::string> pageCallModuleFolder() {
-  GCharPtr program(g_file_read_link("/proc/self/exe", nullptr));
-  if (!program) return std::nullopt;
-  GCharPtr programFolder(g_path_get_dirname(program.get()));
-  const std::string folder = programFolder.get();
-  const std::string candidates[] = {folder + "/web-extensions", folder + "/../web-extensions",
-                                    folder + "/" TILEWICK_INSTALLED_WEB_EXTENSIONS};
-  for (const std::string& candidate : candidates) {
-    GCharPtr module(g_build_filename(candidate.c_str(), page_call_messages::kModuleFile, nullptr));
-    if (g_file_test(module.get(), G_FILE_TEST_IS_REGULAR)) return candidate;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> requestUri(WebKitNavigationAction* action) {
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-  if (!uri || !*uri) return std::nullopt;
-  return std::string(uri);
-}
-
-// The engine writes the starting document's address into the request as its referrer.
-std::optional<std::string> referrerOf(WebKitURIRequest* request) {
-  SoupMessageHeaders* headers = request ? webkit_uri_request_get_http_headers(request) : nullptr;
-  const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-  if (!referrer || !*referrer) return std::nullopt;
-  return std::string(referrer);
-}
-
-NavigationAction navigationActionOf(WebKitNavigationAction* action) {
-  return NavigationAction{requestUri(action),
-                          navigationType(webkit_navigation_action_get_navigation_type(action)),
-                          webkit_navigation_action_is_user_gesture(action) != FALSE,
-                          webkit_navigation_action_is_redirect(action) != FALSE,
-                          referrerOf(webkit_navigation_action_get_request(action))};
-}
-
 }  // namespace
 
 WebKitWebViewPort::WebKitWebViewPort(const WebViewConfiguration& configuration)
     : messageHandlerName_(configuration.messageHandlerName),
-      root_(GObjectRef<GtkWidget>::refSink(gtk_overlay_new())),
-      css_(GObjectRef<GtkCssProvider>::adopt(gtk_css_provider_new())) {
-  gtk_css_provider_load_from_data(css_.get(), overlayCss(configuration.background).c_str(), -1,
-                                  nullptr);
-  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
-                                            GTK_STYLE_PROVIDER(css_.get()),
-                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+      root_(GObjectRef<GtkWidget>::refSink(gtk_overlay_new())) {
   buildWebView(configuration);
-  buildLoadingOverlay(configuration);
-  buildErrorOverlay(configuration);
+  covers_ = std::make_unique<LoadCovers>(GTK_OVERLAY(root_.get()), configuration, events_);
   connectFaultSignals();
   connectSignals();
-  connectWebAppSignals();
+  notificationPermissions_ = std::make_unique<WebNotificationPermissions>(
+      webKitView(), context_.get(), events_, committedUri_);
+  notifications_ = std::make_unique<ShownWebNotifications>(webKitView(), events_, committedUri_);
+  spellChecking_ = std::make_unique<SpellChecking>(context_.get());
+  downloads_ = std::make_unique<DownloadRequests>(context_.get(), events_, committedUri_);
 }
 
 WebKitWebViewPort::~WebKitWebViewPort() {
   connections_.clear();
-  notifications_.clear();
-  pendingDownloads_.clear();
-  fade_.reset();
+  inputWatch_.reset();
+  notificationPermissions_.reset();
+  notifications_.reset();
+  downloads_.reset();
+  covers_.reset();
 }
 
 void WebKitWebViewPort::buildWebView(const WebViewConfiguration& configuration) {
-  GCharPtr dataDirectory(
-      g_build_filename(g_get_user_data_dir(), configuration.storageName.c_str(), nullptr));
-  GCharPtr cacheDirectory(
-      g_build_filename(g_get_user_cache_dir(), configuration.storageName.c_str(), nullptr));
-  makePrivateFolder(dataDirectory.get());
-  makePrivateFolder(cacheDirectory.get());
-  auto dataManager = GObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
-      "base-data-directory", dataDirectory.get(), "base-cache-directory", cacheDirectory.get(),
-      nullptr));
-  // A certificate the system does not trust stops the load; nothing ever accepts it.
-  webkit_website_data_manager_set_tls_errors_policy(dataManager.get(),
-                                                    WEBKIT_TLS_ERRORS_POLICY_FAIL);
-  MemoryPressureSettingsPtr memoryPressure =
-      memoryPressureSettings(configuration.webProcessMemoryLimitMiB);
-  context_ = GObjectRef<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(
-      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", dataManager.get(),
-                   "memory-pressure-settings", memoryPressure.get(), nullptr)));
-  // Without the module every page call goes as a script, as before it existed.
-  if (auto folder = pageCallModuleFolder()) {
-    webkit_web_context_set_web_extensions_directory(context_.get(), folder->c_str());
-  }
-  if (configuration.singleDocumentCaches) {
-    webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
-  }
-  GCharPtr cookiePath(g_build_filename(dataDirectory.get(), "cookies.sqlite", nullptr));
-  webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context_.get()),
-                                               cookiePath.get(),
-                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-
+  context_ = createWebContext(configuration);
   userContent_ = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   addDocumentStartScript(userContent_.get(), configuration.userScript.c_str(),
                          WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
@@ -305,65 +119,6 @@ void WebKitWebViewPort::buildWebView(const WebViewConfiguration& configuration) 
   gtk_widget_show(webView_.get());
 }
 
-void WebKitWebViewPort::buildLoadingOverlay(const WebViewConfiguration& configuration) {
-  loadingOverlay_ = gtk_event_box_new();
-  gtk_widget_set_name(loadingOverlay_, "tilewick-loading-overlay");
-  GtkWidget* column = centredColumn(12);
-  GtkWidget* icon = applicationIconImage(84);
-  GtkWidget* title = namedLabel("tilewick-loading-title", configuration.loadingTitle);
-  gtk_style_context_add_class(gtk_widget_get_style_context(title), "tilewick-title");
-  loadingSpinner_ = std::make_unique<LoadingSpinner>(16);
-  loadingSpinner_->setRunning(true);
-  loadingLabel_ = namedLabel("tilewick-loading-status", "");
-  for (GtkWidget* child : {icon, title, loadingSpinner_->widget(), loadingLabel_}) {
-    gtk_box_pack_start(GTK_BOX(column), child, FALSE, FALSE, 0);
-  }
-  gtk_container_add(GTK_CONTAINER(loadingOverlay_), column);
-  // A screen reader announces a notification when it appears, and reads the turning wheel as
-  // busy: the member hears that the campus is loading, not a silent window.
-  setAccessibleRole(loadingOverlay_, ATK_ROLE_NOTIFICATION, configuration.loadingTitle);
-  setAccessibleName(icon, configuration.loadingTitle);
-  setAccessibleName(loadingSpinner_->widget(), configuration.loadingTitle);
-  gtk_widget_show_all(loadingOverlay_);
-  gtk_overlay_add_overlay(GTK_OVERLAY(root_.get()), loadingOverlay_);
-}
-
-void WebKitWebViewPort::buildErrorOverlay(const WebViewConfiguration& configuration) {
-  errorOverlay_ = gtk_event_box_new();
-  gtk_widget_set_name(errorOverlay_, "tilewick-error-overlay");
-  GtkWidget* column = centredColumn(14);
-  GtkWidget* title = namedLabel("tilewick-error-title", configuration.errorTitle);
-  gtk_style_context_add_class(gtk_widget_get_style_context(title), "tilewick-title");
-  errorMessageLabel_ = namedLabel("tilewick-error-message", "");
-  gtk_label_set_line_wrap(GTK_LABEL(errorMessageLabel_), TRUE);
-  gtk_label_set_justify(GTK_LABEL(errorMessageLabel_), GTK_JUSTIFY_CENTER);
-  gtk_label_set_lines(GTK_LABEL(errorMessageLabel_), 4);
-  gtk_label_set_ellipsize(GTK_LABEL(errorMessageLabel_), PANGO_ELLIPSIZE_END);
-  gtk_label_set_max_width_chars(GTK_LABEL(errorMessageLabel_), 60);
-  gtk_widget_set_size_request(errorMessageLabel_, 420, -1);
-  gtk_label_set_selectable(GTK_LABEL(errorMessageLabel_), TRUE);
-
-  GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
-  gtk_widget_set_halign(buttons, GTK_ALIGN_CENTER);
-  retryButton_ = gtk_button_new_with_label(configuration.retryButtonTitle.c_str());
-  gtk_widget_set_can_default(retryButton_, TRUE);
-  gtk_style_context_add_class(gtk_widget_get_style_context(retryButton_), "suggested-action");
-  GtkWidget* switchButton = gtk_button_new_with_label(configuration.switchButtonTitle.c_str());
-  gtk_box_pack_start(GTK_BOX(buttons), retryButton_, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(buttons), switchButton, FALSE, FALSE, 0);
-  connections_.push_back(connectSignal(retryButton_, "clicked", handleRetryClicked, this));
-  connections_.push_back(connectSignal(switchButton, "clicked", handleSwitchClicked, this));
-
-  for (GtkWidget* child : {title, errorMessageLabel_, buttons}) {
-    gtk_box_pack_start(GTK_BOX(column), child, FALSE, FALSE, 0);
-  }
-  gtk_container_add(GTK_CONTAINER(errorOverlay_), column);
-  // An alert is announced, title and message, as soon as it is shown.
-  setAccessibleRole(errorOverlay_, ATK_ROLE_ALERT, configuration.errorTitle);
-  gtk_widget_show_all(column);
-  gtk_overlay_add_overlay(GTK_OVERLAY(root_.get()), errorOverlay_);
-}
-
 void WebKitWebViewPort::connectSignals() {
   connections_.push_back(connectSignal(webView_.get(), "load-changed", handleLoadChanged, this));
   connections_.push_back(connectSignal(webView_.get(), "notify::estimated-load-progress",
@@ -377,11 +132,7 @@ void WebKitWebViewPort::connectSignals() {
       connectSignal(webView_.get(), "permission-request", handlePermissionRequest, this));
   connections_.push_back(connectSignal(webView_.get(), "script-dialog", handleScriptDialog, this));
   connections_.push_back(connectSignal(webView_.get(), "print", handlePrint, this));
-  connections_.push_back(
-      connectSignal(webView_.get(), "button-press-event", handleButtonPress, this));
-  connections_.push_back(
-      connectSignal(webView_.get(), "button-release-event", handleButtonRelease, this));
-  connections_.push_back(connectSignal(webView_.get(), "key-press-event", handleKeyPress, this));
+  inputWatch_ = std::make_unique<MemberInputWatch>(webView_.get());
   connections_.push_back(
       connectSignal(webView_.get(), "user-message-received", handleUserMessage, this));
   std::string messageSignal = "script-message-received::" + messageHandlerName_;
@@ -479,105 +230,48 @@ void WebKitWebViewPort::setZoomLevel(double zoom) {
   webkit_web_view_set_zoom_level(webKitView(), zoom);
 }
 
+std::uint64_t WebKitWebViewPort::memberClickCount() const {
+  return inputWatch_->memberClickCount();
+}
+
 std::optional<double> WebKitWebViewPort::secondsSinceMemberClick() const {
-  if (!lastMemberClick_) return std::nullopt;
-  return static_cast<double>(g_get_monotonic_time() - *lastMemberClick_) / G_USEC_PER_SEC;
+  return inputWatch_->secondsSinceMemberClick();
+}
+
+bool WebKitWebViewPort::typedSinceMemberClick() const {
+  return inputWatch_->typedSinceMemberClick();
 }
 
 bool WebKitWebViewPort::beginWindowDragFromPress() {
-  if (!heldPress_) return false;
-  GtkWidget* toplevel = gtk_widget_get_toplevel(webView_.get());
-  if (!toplevel || !gtk_widget_is_toplevel(toplevel) || !GTK_IS_WINDOW(toplevel)) return false;
-  const GdkEventButton& press = heldPress_->button;
-  gtk_window_begin_move_drag(GTK_WINDOW(toplevel), static_cast<gint>(press.button),
-                             static_cast<gint>(press.x_root), static_cast<gint>(press.y_root),
-                             press.time);
-  // The window manager owns the pointer until the button goes up.
-  heldPress_.reset();
-  return true;
-}
-
-gboolean WebKitWebViewPort::handleButtonPress(GtkWidget*, GdkEventButton* event, gpointer self) {
-  auto& port = *static_cast<WebKitWebViewPort*>(self);
-  if (!event->send_event) {
-    ++port.memberClickCount_;
-    port.lastMemberClick_ = g_get_monotonic_time();
-    port.typedSinceMemberClick_ = false;
-  }
-  if (event->button == GDK_BUTTON_PRIMARY && event->type == GDK_BUTTON_PRESS) {
-    port.heldPress_.reset(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
-  }
-  return FALSE;
-}
-
-gboolean WebKitWebViewPort::handleKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
-  auto& port = *static_cast<WebKitWebViewPort*>(self);
-  if (!event->send_event) port.typedSinceMemberClick_ = true;
-  return FALSE;
-}
-
-gboolean WebKitWebViewPort::handleButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self) {
-  auto& port = *static_cast<WebKitWebViewPort*>(self);
-  if (event->button == GDK_BUTTON_PRIMARY) port.heldPress_.reset();
-  return FALSE;
+  return inputWatch_->beginWindowDragFromPress();
 }
 
 void WebKitWebViewPort::setLoadingOverlayVisible(bool visible) {
-  gtk_widget_set_visible(loadingOverlay_, visible);
+  covers_->setLoadingOverlayVisible(visible);
 }
 
 void WebKitWebViewPort::setLoadingOverlayOpacity(double opacity) {
-  fade_.reset();
-  gtk_widget_set_opacity(loadingOverlay_, opacity);
+  covers_->setLoadingOverlayOpacity(opacity);
 }
 
-struct FadeState {
-  WebKitWebViewPort* port;
-  GtkWidget* overlay;
-  double start;
-  double seconds;
-  std::function<void()> done;
-  SourceHandle* handle;
-};
-
 void WebKitWebViewPort::fadeOutLoadingOverlay(double seconds, std::function<void()> done) {
-  fade_.reset();
-  auto* state = new FadeState{this, loadingOverlay_, g_get_monotonic_time() / 1e6, seconds,
-                              std::move(done), &fade_};
-  fade_ = SourceHandle(g_timeout_add_full(
-      G_PRIORITY_DEFAULT, 16,
-      [](gpointer data) -> gboolean {
-        auto& fade = *static_cast<FadeState*>(data);
-        double progress = (g_get_monotonic_time() / 1e6 - fade.start) / fade.seconds;
-        gtk_widget_set_opacity(fade.overlay, std::max(0.0, 1.0 - progress));
-        if (progress < 1.0) return G_SOURCE_CONTINUE;
-        fade.handle->forget();
-        if (auto done = std::move(fade.done)) done();
-        return G_SOURCE_REMOVE;
-      },
-      state, [](gpointer data) { delete static_cast<FadeState*>(data); }));
+  covers_->fadeOutLoadingOverlay(seconds, std::move(done));
 }
 
 void WebKitWebViewPort::setLoadingSpinnerRunning(bool running) {
-  loadingSpinner_->setRunning(running);
+  covers_->setLoadingSpinnerRunning(running);
 }
 
 void WebKitWebViewPort::setLoadingStatusText(const std::string& text) {
-  gtk_label_set_text(GTK_LABEL(loadingLabel_), text.c_str());
-  setAccessibleDescription(loadingOverlay_, text);
+  covers_->setLoadingStatusText(text);
 }
 
 void WebKitWebViewPort::setErrorOverlayVisible(bool visible) {
-  gtk_widget_set_visible(errorOverlay_, visible);
-  if (!visible) return;
-  // Return answers the retry button, as the overlay's default action.
-  gtk_widget_grab_default(retryButton_);
-  gtk_widget_grab_focus(retryButton_);
+  covers_->setErrorOverlayVisible(visible);
 }
 
 void WebKitWebViewPort::setErrorMessage(const std::string& text) {
-  gtk_label_set_text(GTK_LABEL(errorMessageLabel_), text.c_str());
-  setAccessibleDescription(errorOverlay_, text);
+  covers_->setErrorMessage(text);
 }
 
 // The engine takes a page as seen while its view is mapped in a window that is neither hidden
@@ -636,13 +330,14 @@ gboolean WebKitWebViewPort::handleLoadFailed(WebKitWebView*, WebKitLoadEvent eve
   // No stock error page ever replaces the campus. A failure after the page began to arrive (an
   // answer cut off half-way) is reported as such.
   if (event == WEBKIT_LOAD_COMMITTED) {
-    if (!isCancellation(error) && !port.currentLoadStopped_ && port.events_.onCommittedLoadFailed) {
-      port.events_.onCommittedLoadFailed(port.failureFrom(error, uri));
+    if (!isLoadCancellation(error) && !port.currentLoadStopped_ &&
+        port.events_.onCommittedLoadFailed) {
+      port.events_.onCommittedLoadFailed(loadFailureFrom(error, uri, port.refusedResponseStatus_));
     }
     return TRUE;
   }
   // A superseded load says so after its successor was asked for.
-  if (isCancellation(error)) {
+  if (isLoadCancellation(error)) {
     if (!port.currentLoadStopped_ && port.events_.onProvisionalLoadFailed) {
       port.events_.onProvisionalLoadFailed(
           LoadFailure{kLoadCancelledCode, error->message, LoadFailureKind::Cancelled});
@@ -651,7 +346,7 @@ gboolean WebKitWebViewPort::handleLoadFailed(WebKitWebView*, WebKitLoadEvent eve
   }
   port.requestedUri_.reset();
   if (port.currentLoadStopped_) return TRUE;
-  const LoadFailure failure = port.failureFrom(error, uri);
+  const LoadFailure failure = loadFailureFrom(error, uri, port.refusedResponseStatus_);
   port.refusedResponseStatus_.reset();
   if (port.events_.onProvisionalLoadFailed) port.events_.onProvisionalLoadFailed(failure);
   return TRUE;
@@ -671,12 +366,9 @@ gboolean WebKitWebViewPort::handleLoadFailedWithTlsErrors(WebKitWebView*, gchar*
   port.requestedUri_.reset();
   port.refusedResponseStatus_.reset();
   if (port.currentLoadStopped_) return TRUE;
-  LoadFailure failure;
-  failure.description = "The server's TLS certificate was not accepted.";
-  failure.kind = LoadFailureKind::CertificateRejected;
-  if (failingUri && *failingUri) failure.url = std::string(failingUri);
-  failure.certificateProblem = certificateProblem(errors);
-  if (port.events_.onProvisionalLoadFailed) port.events_.onProvisionalLoadFailed(failure);
+  if (port.events_.onProvisionalLoadFailed) {
+    port.events_.onProvisionalLoadFailed(certificateFailureFrom(failingUri, errors));
+  }
   return TRUE;
 }
 
@@ -709,7 +401,7 @@ gboolean WebKitWebViewPort::handlePermissionRequest(WebKitWebView*,
                                                     gpointer self) {
   auto& port = *static_cast<WebKitWebViewPort*>(self);
   if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
-    return port.answerNotificationPermission(request);
+    return port.notificationPermissions_->answer(request);
   }
   if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;
   if (!port.events_.onMediaPermissionRequested) return FALSE;
@@ -785,11 +477,6 @@ void WebKitWebViewPort::relayPageMessages(const std::string& handlerName) {
       userContent_.get(), handlerName.c_str(), kClientWorld);
 }
 
-void WebKitWebViewPort::handleRetryClicked(GtkButton*, gpointer self) {
-  auto& port = *static_cast<WebKitWebViewPort*>(self);
-  if (port.events_.onRetryTapped) port.events_.onRetryTapped();
-}
-
 // The engine answers an address it will not load (a blocked port) with an empty page instead
 // of a failure; for the core that load failed.
 bool WebKitWebViewPort::reportRefusedAddress(const std::string& committedUri) {
@@ -801,24 +488,6 @@ bool WebKitWebViewPort::reportRefusedAddress(const std::string& committedUri) {
         0, "The engine does not load this address.", LoadFailureKind::AddressNotAllowed});
   }
   return true;
-}
-
-LoadFailure WebKitWebViewPort::failureFrom(const GError* error, const gchar* uri) const {
-  LoadFailure failure{error->code, error->message ? error->message : "", failureKind(error)};
-  if (uri && *uri) failure.url = uri;
-  if (error->domain != WEBKIT_POLICY_ERROR ||
-      error->code != WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) {
-    return failure;
-  }
-  // The engine stops a navigation this way when the client refused the document's answer
-  // (below), and when the answer became a download (an attachment).
-  if (refusedResponseStatus_) {
-    failure.kind = LoadFailureKind::ServerError;
-    failure.httpStatus = *refusedResponseStatus_;
-  } else {
-    failure.kind = LoadFailureKind::BecameDownload;
-  }
-  return failure;
 }
 
 gboolean WebKitWebViewPort::handleResponsePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -852,24 +521,9 @@ void WebKitWebViewPort::handleWebProcessTerminated(WebKitWebView*,
   if (port.events_.onWebProcessTerminated) port.events_.onWebProcessTerminated();
 }
 
-void WebKitWebViewPort::handleSwitchClicked(GtkButton*, gpointer self) {
-  auto& port = *static_cast<WebKitWebViewPort*>(self);
-  if (port.events_.onSwitchServerTapped) port.events_.onSwitchServerTapped();
-}
-
-// ---- Notifications, downloads, spelling and the engine's features
+// ---- Notifications, spelling and the engine's features
 
 namespace {
-
-struct SecurityOriginDeleter {
-  void operator()(WebKitSecurityOrigin* origin) const { webkit_security_origin_unref(origin); }
-};
-using SecurityOriginPtr = std::unique_ptr<WebKitSecurityOrigin, SecurityOriginDeleter>;
-
-struct ListDeleter {
-  void operator()(GList* list) const { g_list_free(list); }
-};
-using ListPtr = std::unique_ptr<GList, ListDeleter>;
 
 // Makes the canvases show their pixels again: a canvas that comes back from display: none gets
 // a new compositing layer, which the engine fills only when the canvas is drawn into. A fully
@@ -897,106 +551,15 @@ constexpr const char* kEngineProbeScript = "typeof RTCPeerConnection === 'functi
 
 }  // namespace
 
-void WebKitWebViewPort::connectWebAppSignals() {
-  connections_.push_back(
-      connectSignal(webView_.get(), "show-notification", handleShowNotification, this));
-  connections_.push_back(connectSignal(context_.get(), "initialize-notification-permissions",
-                                       handleInitializeNotificationPermissions, this));
-  connections_.push_back(
-      connectSignal(context_.get(), "download-started", handleDownloadStarted, this));
-}
-
 void WebKitWebViewPort::setNotificationOrigins(const std::vector<std::string>& origins) {
-  notificationOrigins_ = origins;
-  applyNotificationOrigins();
-  // A running web process keeps the permissions it started with; the next load gets a new one.
-  if (webProcessLaunched_) webkit_web_view_terminate_web_process(webKitView());
-}
-
-// Reaches the web processes started from now on; a page of a new origin gets a new process.
-void WebKitWebViewPort::applyNotificationOrigins() {
-  std::vector<SecurityOriginPtr> origins;
-  GList* allowed = nullptr;
-  for (const std::string& origin : notificationOrigins_) {
-    origins.emplace_back(webkit_security_origin_new_for_uri(origin.c_str()));
-    if (origins.back()) allowed = g_list_prepend(allowed, origins.back().get());
-  }
-  ListPtr list(g_list_reverse(allowed));
-  webkit_web_context_initialize_notification_permissions(context_.get(), list.get(), nullptr);
-}
-
-void WebKitWebViewPort::handleInitializeNotificationPermissions(WebKitWebContext*, gpointer self) {
-  auto& port = *static_cast<WebKitWebViewPort*>(self);
-  port.webProcessLaunched_ = true;
-  port.applyNotificationOrigins();
-}
-
-gboolean WebKitWebViewPort::answerNotificationPermission(WebKitPermissionRequest* request) {
-  if (!events_.decideNotificationPermission) return FALSE;
-  if (events_.decideNotificationPermission(NotificationPermissionRequest{committedUri_})) {
-    webkit_permission_request_allow(request);
-  } else {
-    webkit_permission_request_deny(request);
-  }
-  return TRUE;
-}
-
-gboolean WebKitWebViewPort::handleShowNotification(WebKitWebView*,
-                                                   WebKitNotification* notification,
-                                                   gpointer self) {
-  auto& port = *static_cast<WebKitWebViewPort*>(self);
-  if (!port.events_.onShowNotification) return FALSE;
-  const std::uint64_t id = webkit_notification_get_id(notification);
-  const gchar* title = webkit_notification_get_title(notification);
-  const gchar* body = webkit_notification_get_body(notification);
-  ShownNotification& shown = port.notifications_[id];
-  shown.notification = GObjectRef<WebKitNotification>::refSink(notification);
-  shown.closed = connectSignal(notification, "closed", handleNotificationClosed, self);
-  port.events_.onShowNotification(
-      WebNotification{id, title ? title : "", body ? body : "", port.committedUri_});
-  return TRUE;
-}
-
-void WebKitWebViewPort::handleNotificationClosed(WebKitNotification* notification, gpointer self) {
-  auto& port = *static_cast<WebKitWebViewPort*>(self);
-  const std::uint64_t id = webkit_notification_get_id(notification);
-  if (port.notifications_.erase(id) == 0) return;
-  if (port.events_.onNotificationClosed) port.events_.onNotificationClosed(id);
+  notificationPermissions_->setNotificationOrigins(origins);
 }
 
 void WebKitWebViewPort::notificationClicked(std::uint64_t id) {
-  auto found = notifications_.find(id);
-  if (found == notifications_.end()) return;
-  webkit_notification_clicked(found->second.notification.get());
+  notifications_->notificationClicked(id);
 }
 
-void WebKitWebViewPort::closeNotification(std::uint64_t id) {
-  auto found = notifications_.find(id);
-  if (found == notifications_.end()) return;
-  // Keeps the notification alive through its "closed" signal, which erases the entry.
-  GObjectRef<WebKitNotification> notification = found->second.notification;
-  webkit_notification_close(notification.get());
-}
-
-void WebKitWebViewPort::handleDownloadStarted(WebKitWebContext*, WebKitDownload* download,
-                                              gpointer self) {
-  auto& port = *static_cast<WebKitWebViewPort*>(self);
-  port.pendingDownloads_[download] =
-      connectSignal(download, "decide-destination", handleDecideDestination, self);
-}
-
-// Held back until the core has asked the user where the file goes (WebKitGTK 2.40 and later
-// wait for webkit_download_set_destination when the handler returns TRUE).
-gboolean WebKitWebViewPort::handleDecideDestination(WebKitDownload* download,
-                                                    gchar* suggestedFileName, gpointer self) {
-  auto& port = *static_cast<WebKitWebViewPort*>(self);
-  port.pendingDownloads_.erase(download);
-  if (!port.events_.onDownloadRequested) return FALSE;
-  port.events_.onDownloadRequested(std::make_shared<WebKitDownloadPort>(
-      download, suggestedFileName ? suggestedFileName : "", port.committedUri_,
-      referrerOf(webkit_download_get_request(download))));
-  return TRUE;
-}
+void WebKitWebViewPort::closeNotification(std::uint64_t id) { notifications_->closeNotification(id); }
 
 void WebKitWebViewPort::watchForEditing() {
   addDocumentStartScript(userContent_.get(), kEditingWatchScript,
@@ -1014,31 +577,14 @@ void WebKitWebViewPort::handleEditingMessage(WebKitUserContentManager*, WebKitJa
   if (port.events_.onEditingBegan) port.events_.onEditingBegan();
 }
 
-// Asks the same dictionary providers the engine uses, without loading a dictionary.
 std::vector<std::string> WebKitWebViewPort::spellCheckingDictionaries(
     const std::vector<std::string>& languages) {
-  std::vector<std::string> found;
-  std::unique_ptr<EnchantBroker, EnchantBrokerDeleter> broker(enchant_broker_init());
-  if (!broker) return found;
-  for (const std::string& language : languages) {
-    if (enchant_broker_dict_exists(broker.get(), language.c_str())) found.push_back(language);
-  }
-  return found;
+  return SpellChecking::dictionaries(languages);
 }
 
 std::vector<std::string> WebKitWebViewPort::setSpellCheckingLanguages(
     const std::vector<std::string>& languages) {
-  std::vector<const gchar*> list;
-  for (const std::string& language : languages) list.push_back(language.c_str());
-  list.push_back(nullptr);
-  webkit_web_context_set_spell_checking_languages(context_.get(), list.data());
-  // The engine keeps only the languages it found a dictionary for.
-  std::vector<std::string> accepted;
-  if (const gchar* const* loaded = webkit_web_context_get_spell_checking_languages(context_.get())) {
-    for (; *loaded; ++loaded) accepted.emplace_back(*loaded);
-  }
-  webkit_web_context_set_spell_checking_enabled(context_.get(), !accepted.empty());
-  return accepted;
+  return spellChecking_->setLanguages(languages);
 }
 
 void WebKitWebViewPort::probeEngineFeatures(

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "platform/WebView.h"
 #include "platform/gtk/support/GObjectHandles.h"
+#include "platform/gtk/web/WebViewWidget.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,12 +14,19 @@
 
 namespace tilewick {
 
-class LoadingSpinner;
+class DownloadRequests;
+class LoadCovers;
+class MemberInputWatch;
 class MemberInteractionReports;
 class RequestSenders;
+class ShownWebNotifications;
+class SpellChecking;
+class WebNotificationPermissions;
 
-// WebKitGTK's web view inside a GtkOverlay that also holds the loading and error covers.
-class WebKitWebViewPort : public WebView {
+// WebKitGTK's web view inside a GtkOverlay that also holds the loading and error covers. It
+// loads, reports its loads and passes the page's requests on; the covers, the member's
+// presses, notifications, downloads and spelling are parts of it that it wires to its events.
+class WebKitWebViewPort : public WebViewWidget {
  public:
   explicit WebKitWebViewPort(const WebViewConfiguration& configuration);
   ~WebKitWebViewPort() override;
@@ -40,9 +46,9 @@ class WebKitWebViewPort : public WebView {
   void evaluateScript(const std::string& script);
   void setZoomLevel(double zoom) override;
   bool beginWindowDragFromPress() override;
-  std::uint64_t memberClickCount() const override { return memberClickCount_; }
+  std::uint64_t memberClickCount() const override;
   std::optional<double> secondsSinceMemberClick() const override;
-  bool typedSinceMemberClick() const override { return typedSinceMemberClick_; }
+  bool typedSinceMemberClick() const override;
 
   void setLoadingOverlayVisible(bool visible) override;
   void setLoadingOverlayOpacity(double opacity) override;
@@ -63,21 +69,15 @@ class WebKitWebViewPort : public WebView {
   void probeEngineFeatures(std::function<void(std::optional<EngineFeatures>)> done) override;
   void repaint() override;
 
-  GtkWidget* widget() const { return root_.get(); }
+  GtkWidget* widget() const override { return root_.get(); }
   WebKitWebView* webKitView() const { return WEBKIT_WEB_VIEW(webView_.get()); }
 
  private:
   void buildWebView(const WebViewConfiguration& configuration);
-  void buildLoadingOverlay(const WebViewConfiguration& configuration);
-  void buildErrorOverlay(const WebViewConfiguration& configuration);
   void connectSignals();
-  void connectWebAppSignals();
   void watchForEditing();
   void relayPageMessages(const std::string& handlerName);
-  void applyNotificationOrigins();
-  gboolean answerNotificationPermission(WebKitPermissionRequest* request);
   void connectFaultSignals();
-  LoadFailure failureFrom(const GError* error, const gchar* uri) const;
   bool reportRefusedAddress(const std::string& committedUri);
 
   static void handleLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
@@ -98,18 +98,6 @@ class WebKitWebViewPort : public WebView {
                                   gpointer self);
   static void handleEditingMessage(WebKitUserContentManager*, WebKitJavascriptResult*,
                                    gpointer self);
-  static void handleRetryClicked(GtkButton*, gpointer self);
-  static gboolean handleButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
-  static gboolean handleButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self);
-  static gboolean handleKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
-  static void handleSwitchClicked(GtkButton*, gpointer self);
-  static gboolean handleShowNotification(WebKitWebView*, WebKitNotification* notification,
-                                         gpointer self);
-  static void handleNotificationClosed(WebKitNotification* notification, gpointer self);
-  static void handleInitializeNotificationPermissions(WebKitWebContext*, gpointer self);
-  static void handleDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self);
-  static gboolean handleDecideDestination(WebKitDownload* download, gchar* suggestedFileName,
-                                          gpointer self);
   static gboolean handleResponsePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                        WebKitPolicyDecisionType type, gpointer self);
   static gboolean handleUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self);
@@ -124,26 +112,14 @@ class WebKitWebViewPort : public WebView {
   std::unique_ptr<RequestSenders> requestSenders_;
   std::unique_ptr<MemberInteractionReports> interactionReports_;
   GObjectRef<GtkWidget> webView_;
-  GObjectRef<GtkCssProvider> css_;
-  GtkWidget* loadingOverlay_ = nullptr;
-  std::unique_ptr<LoadingSpinner> loadingSpinner_;
-  GtkWidget* loadingLabel_ = nullptr;
-  GtkWidget* errorOverlay_ = nullptr;
-  GtkWidget* errorMessageLabel_ = nullptr;
-  GtkWidget* retryButton_ = nullptr;
+  std::unique_ptr<LoadCovers> covers_;
+  std::unique_ptr<MemberInputWatch> inputWatch_;
+  std::unique_ptr<WebNotificationPermissions> notificationPermissions_;
+  std::unique_ptr<ShownWebNotifications> notifications_;
+  std::unique_ptr<SpellChecking> spellChecking_;
+  std::unique_ptr<DownloadRequests> downloads_;
   std::vector<SignalConnection> connections_;
-  SourceHandle fade_;
   bool currentLoadFailed_ = false;
-  // The press of the primary button on the page while it is held: a window drag starts from it.
-  struct EventDeleter {
-    void operator()(GdkEvent* event) const { gdk_event_free(event); }
-  };
-  std::unique_ptr<GdkEvent, EventDeleter> heldPress_;
-  // Mouse-button presses of the member on the view (not ones other programs sent), the time of
-  // the last one, and whether a key was pressed since.
-  std::uint64_t memberClickCount_ = 0;
-  std::optional<gint64> lastMemberClick_;
-  bool typedSinceMemberClick_ = false;
   // The address the top frame's document was loaded from. The view's own address already
   // names a load that has only been requested, while the old document still runs.
   std::string committedUri_;
@@ -153,17 +129,7 @@ class WebKitWebViewPort : public WebView {
   bool committedLoadUnderWay_ = false;
   // The load under way failed on the server's certificate and has been reported.
   bool currentLoadCertificateRejected_ = false;
-  std::vector<std::string> notificationOrigins_;
-  bool webProcessLaunched_ = false;
   bool pageCallsAsMessages_ = false;
-  // The page's notifications while they are shown, by their id.
-  struct ShownNotification {
-    GObjectRef<WebKitNotification> notification;
-    SignalConnection closed;
-  };
-  std::map<std::uint64_t, ShownNotification> notifications_;
-  // Downloads waiting for their destination decision: the engine asks once the answer arrived.
-  std::map<WebKitDownload*, SignalConnection> pendingDownloads_;
   // The HTTP status of the document answer that was refused, until the load reports failing.
   std::optional<int> refusedResponseStatus_;
   // The address load() asked for, until its document (or the engine's stand-in) commits.

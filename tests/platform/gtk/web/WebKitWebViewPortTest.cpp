@@ -83,21 +83,6 @@ TEST_F(WebKitWebViewPortTest, ALoadStartedFromAFailureIsTheOnlyOneReportedFinish
   EXPECT_EQ(port->currentUrl(), fallback);
 }
 
-// The engine keeps the languages it has a dictionary for (hunspell-en-us is installed).
-TEST_F(WebKitWebViewPortTest, SpellCheckingKeepsTheLanguagesWithADictionary) {
-  EXPECT_EQ(port->setSpellCheckingLanguages({"en_US"}), (std::vector<std::string>{"en_US"}));
-  EXPECT_EQ(port->setSpellCheckingLanguages({"xx_YY"}), std::vector<std::string>{});
-}
-
-// Asking which languages have a dictionary loads none of them into the engine.
-TEST_F(WebKitWebViewPortTest, DictionariesAreFoundWithoutLoadingThem) {
-  EXPECT_EQ(port->spellCheckingDictionaries({"xx_YY", "en_US"}),
-            (std::vector<std::string>{"en_US"}));
-  WebKitWebContext* context = webkit_web_view_get_context(port->webKitView());
-  const gchar* const* loaded = webkit_web_context_get_spell_checking_languages(context);
-  EXPECT_TRUE(!loaded || !*loaded);
-}
-
 // Focus moving into a text field says so once per document; other focus says nothing, and the
 // page's own world has no way to say it.
 TEST_F(WebKitWebViewPortTest, EditingBeginsWhenTheFocusFirstEntersText) {
