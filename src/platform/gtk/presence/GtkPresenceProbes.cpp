@@ -179,7 +179,8 @@ bool GtkPresenceProbes::isDefaultOutputDeviceRunning() {
 std::optional<FrontmostApplication> GtkPresenceProbes::frontmostApplication() {
   if (!sources_) return std::nullopt;
   if (sources_->wayland && sources_->wayland->listsToplevels()) return sources_->wayland->frontmost();
-  std::optional<FrontmostApplication> x11 = sources_->x11 ? sources_->x11->frontmost() : std::nullopt;
+  std::optional<FrontmostApplication> x11 =
+      sources_->x11 ? sources_->x11->windows().frontmost() : std::nullopt;
   if (x11 && !x11->identifier.empty()) return x11;
   if (sources_->kwin && sources_->kwin->reports()) return sources_->kwin->frontmost();
   if (sources_->gnomeShell && sources_->gnomeShell->reports()) {
@@ -194,7 +195,7 @@ std::vector<std::string> GtkPresenceProbes::runningApplicationIdentifiers() {
     return sources_->wayland->runningIdentifiers();
   }
   if (!sources_->x11) return {};
-  return sources_->x11->runningIdentifiers();
+  return sources_->x11->windows().runningIdentifiers();
 }
 
 // Raw key events reach every X client that asks, so "trusted" means only that the display

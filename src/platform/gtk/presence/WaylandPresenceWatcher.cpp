@@ -10,19 +10,16 @@
 
 namespace tilewick {
 
-void destroyProxy(zwlr_foreign_toplevel_handle_v1* proxy) { zwlr_foreign_toplevel_handle_v1_destroy(proxy); }
 void destroyProxy(ext_idle_notifier_v1* proxy) { ext_idle_notifier_v1_destroy(proxy); }
 void destroyProxy(ext_idle_notification_v1* proxy) { ext_idle_notification_v1_destroy(proxy); }
 void destroyProxy(org_kde_kwin_idle* proxy) { org_kde_kwin_idle_destroy(proxy); }
 void destroyProxy(org_kde_kwin_idle_timeout* proxy) { org_kde_kwin_idle_timeout_release(proxy); }
-void destroyProxy(zwlr_foreign_toplevel_manager_v1* proxy) { zwlr_foreign_toplevel_manager_v1_destroy(proxy); }
 
 namespace {
 
 // The idle notification fires this long after the last input; until then the user counts as
 // active.
 constexpr uint32_t kIdleAfterMs = 1000;
-constexpr uint32_t kToplevelManagerVersion = 3;
 constexpr uint32_t kIdleNotifierVersion = 2;
 
 WaylandPresenceWatcher& watcherOf(void* data) { return *static_cast<WaylandPresenceWatcher*>(data); }
@@ -51,62 +48,6 @@ const org_kde_kwin_idle_timeout_listener WaylandPresenceWatcher::kdeIdleListener
     [](void* data, org_kde_kwin_idle_timeout*) { watcherOf(data).noteActive(); },
 };
 
-const zwlr_foreign_toplevel_manager_v1_listener WaylandPresenceWatcher::toplevelManagerListener = {
-    [](void* data, zwlr_foreign_toplevel_manager_v1*, zwlr_foreign_toplevel_handle_v1* handle) {
-      auto& watcher = watcherOf(data);
-      auto toplevel = std::make_unique<Toplevel>();
-      toplevel->handle.reset(handle);
-      zwlr_foreign_toplevel_handle_v1_add_listener(handle, &toplevelListener, &watcher);
-      watcher.toplevels_[handle] = std::move(toplevel);
-    },
-    [](void* data, zwlr_foreign_toplevel_manager_v1*) {
-      auto& watcher = watcherOf(data);
-      watcher.toplevels_.clear();
-      watcher.toplevelManager_.reset();
-    },
-};
-
-const zwlr_foreign_toplevel_handle_v1_listener WaylandPresenceWatcher::toplevelListener = {
-    // title
-    [](void*, zwlr_foreign_toplevel_handle_v1*, const char*) {},
-    // app_id
-    [](void* data, zwlr_foreign_toplevel_handle_v1* handle, const char* appId) {
-      auto& toplevels = watcherOf(data).toplevels_;
-      if (auto found = toplevels.find(handle); found != toplevels.end()) {
-        found->second->pendingAppId = appId ? appId : "";
-      }
-    },
-    // output_enter, output_leave
-    [](void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {},
-    [](void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {},
-    // state: the full list of states each time
-    [](void* data, zwlr_foreign_toplevel_handle_v1* handle, wl_array* states) {
-      auto& toplevels = watcherOf(data).toplevels_;
-      auto found = toplevels.find(handle);
-      if (found == toplevels.end()) return;
-      bool activated = false;
-      const auto* state = static_cast<const uint32_t*>(states->data);
-      for (size_t i = 0; i < states->size / sizeof(uint32_t); ++i) {
-        if (state[i] == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED) activated = true;
-      }
-      found->second->pendingActivated = activated;
-    },
-    // done: the changes since the last done take effect together
-    [](void* data, zwlr_foreign_toplevel_handle_v1* handle) {
-      auto& toplevels = watcherOf(data).toplevels_;
-      if (auto found = toplevels.find(handle); found != toplevels.end()) {
-        found->second->appId = found->second->pendingAppId;
-        found->second->activated = found->second->pendingActivated;
-      }
-    },
-    // closed: the handle is useless from now on
-    [](void* data, zwlr_foreign_toplevel_handle_v1* handle) {
-      watcherOf(data).toplevels_.erase(handle);
-    },
-    // parent
-    [](void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {},
-};
-
 std::unique_ptr<WaylandPresenceWatcher> WaylandPresenceWatcher::open() {
   // A socket handed over in WAYLAND_SOCKET belongs to the toolkit; it cannot be shared.
   const char* name = g_getenv("WAYLAND_DISPLAY");
@@ -124,7 +65,7 @@ WaylandPresenceWatcher::WaylandPresenceWatcher(WaylandDisplayPtr display)
 // The proxies go before the connection they belong to (members are destroyed in reverse).
 WaylandPresenceWatcher::~WaylandPresenceWatcher() {
   source_.reset();
-  toplevels_.clear();
+  toplevels_.forgetWindows();
 }
 
 void WaylandPresenceWatcher::start() {
@@ -151,10 +92,7 @@ void WaylandPresenceWatcher::bindGlobal(uint32_t name, const char* interface, ui
   } else if (std::strcmp(interface, org_kde_kwin_idle_interface.name) == 0) {
     kdeIdle_.reset(static_cast<org_kde_kwin_idle*>(bind(org_kde_kwin_idle_interface, 1)));
   } else if (std::strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) == 0) {
-    toplevelManager_.reset(static_cast<zwlr_foreign_toplevel_manager_v1*>(
-        bind(zwlr_foreign_toplevel_manager_v1_interface, kToplevelManagerVersion)));
-    zwlr_foreign_toplevel_manager_v1_add_listener(toplevelManager_.get(),
-                                                  &toplevelManagerListener, this);
+    toplevels_.bind(registry_.get(), name, version);
   }
 }
 
@@ -203,25 +141,6 @@ std::optional<double> WaylandPresenceWatcher::secondsSinceAnyInput() const {
   return bootClockSeconds() - *lastInput_;
 }
 
-std::optional<FrontmostApplication> WaylandPresenceWatcher::frontmost() {
-  for (const auto& [handle, toplevel] : toplevels_) {
-    if (!toplevel->activated) continue;
-    FrontmostApplication app;
-    app.identifier = toplevel->appId;
-    app.name = names_.nameFor(app.identifier).value_or(app.identifier);
-    return app;
-  }
-  return std::nullopt;
-}
-
-std::vector<std::string> WaylandPresenceWatcher::runningIdentifiers() const {
-  std::vector<std::string> identifiers;
-  for (const auto& [handle, toplevel] : toplevels_) {
-    if (!toplevel->appId.empty()) identifiers.push_back(toplevel->appId);
-  }
-  return identifiers;
-}
-
 gboolean WaylandPresenceWatcher::handleReadable(gint, GIOCondition condition, gpointer self) {
   auto* watcher = static_cast<WaylandPresenceWatcher*>(self);
   if (!(condition & G_IO_IN)) {
@@ -258,7 +177,7 @@ void WaylandPresenceWatcher::flush() {
 void WaylandPresenceWatcher::close() {
   closed_ = true;
   lastInput_.reset();
-  toplevels_.clear();
+  toplevels_.forgetWindows();
 }
 
 }  // namespace tilewick

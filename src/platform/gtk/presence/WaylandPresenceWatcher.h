@@ -1,18 +1,16 @@
 #pragma once
 
 #include "platform/PresenceProbes.h"
-#include "platform/gtk/presence/DesktopEntryNames.h"
+#include "platform/gtk/presence/WaylandToplevelList.h"
 #include "platform/gtk/support/GObjectHandles.h"
 #include "platform/gtk/support/WaylandHandles.h"
 
 #include "ext-idle-notify-v1-client-protocol.h"
 #include "idle-client-protocol.h"
-#include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 #include <glib.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,18 +20,16 @@ namespace tilewick {
 
 // The protocols' destructors are static inline functions of the generated headers; these give
 // them the external linkage that the type of a member of a class in a header needs.
-void destroyProxy(zwlr_foreign_toplevel_handle_v1* proxy);
 void destroyProxy(ext_idle_notifier_v1* proxy);
 void destroyProxy(ext_idle_notification_v1* proxy);
 void destroyProxy(org_kde_kwin_idle* proxy);
 void destroyProxy(org_kde_kwin_idle_timeout* proxy);
-void destroyProxy(zwlr_foreign_toplevel_manager_v1* proxy);
 
 // Follows a Wayland session on a connection of its own, driven by the main loop: the
 // compositor's idle notifications (ext-idle-notify-v1, else KDE's org_kde_kwin_idle) for the
-// time since the last input of any kind, and the wlroots foreign-toplevel list for the
-// focused and running applications. Everything is learnt from events; the queries only read
-// memory, and a protocol the compositor lacks answers "unknown".
+// time since the last input of any kind, and the wlroots foreign-toplevel list
+// (WaylandToplevelList) for the focused and running applications. Everything is learnt from
+// events; the queries only read memory, and a protocol the compositor lacks answers "unknown".
 class WaylandPresenceWatcher {
  public:
   // Nothing when there is no Wayland display to connect to.
@@ -45,20 +41,11 @@ class WaylandPresenceWatcher {
   // Seconds since the last input of any kind; nothing without an idle protocol.
   std::optional<double> secondsSinceAnyInput() const;
   // Whether the compositor lists its toplevel windows; only then do the two below tell.
-  bool listsToplevels() const { return toplevelManager_ != nullptr && !closed_; }
-  std::optional<FrontmostApplication> frontmost();
-  std::vector<std::string> runningIdentifiers() const;
+  bool listsToplevels() const { return toplevels_.bound() && !closed_; }
+  std::optional<FrontmostApplication> frontmost() { return toplevels_.frontmost(); }
+  std::vector<std::string> runningIdentifiers() const { return toplevels_.runningIdentifiers(); }
 
  private:
-  struct Toplevel {
-    WaylandProxy<zwlr_foreign_toplevel_handle_v1, destroyProxy> handle;
-    std::string appId;
-    bool activated = false;
-    // Changes take effect together at the "done" event.
-    std::string pendingAppId;
-    bool pendingActivated = false;
-  };
-
   explicit WaylandPresenceWatcher(WaylandDisplayPtr display);
   void start();
   void dispatch();
@@ -74,8 +61,6 @@ class WaylandPresenceWatcher {
   static const wl_callback_listener syncListener;
   static const ext_idle_notification_v1_listener idleNotificationListener;
   static const org_kde_kwin_idle_timeout_listener kdeIdleListener;
-  static const zwlr_foreign_toplevel_manager_v1_listener toplevelManagerListener;
-  static const zwlr_foreign_toplevel_handle_v1_listener toplevelListener;
 
   WaylandDisplayPtr display_;
   SourceHandle source_;
@@ -87,14 +72,11 @@ class WaylandPresenceWatcher {
   WaylandProxy<ext_idle_notification_v1, destroyProxy> idleNotification_;
   WaylandProxy<org_kde_kwin_idle, destroyProxy> kdeIdle_;
   WaylandProxy<org_kde_kwin_idle_timeout, destroyProxy> kdeIdleTimeout_;
-  WaylandProxy<zwlr_foreign_toplevel_manager_v1, destroyProxy>
-      toplevelManager_;
-  std::map<zwlr_foreign_toplevel_handle_v1*, std::unique_ptr<Toplevel>> toplevels_;
+  WaylandToplevelList toplevels_;
   // Boot-clock seconds of the last input, once an idle protocol runs; `active_` while input
   // came after the last idle second.
   std::optional<double> lastInput_;
   bool active_ = false;
-  DesktopEntryNames names_;
 };
 
 }  // namespace tilewick

@@ -3,21 +3,17 @@
 #include "platform/gtk/support/BootClock.h"
 
 #include <X11/XKBlib.h>
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XInput.h>
 #include <X11/extensions/scrnsaver.h>
 #include <glib-unix.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <set>
 
 namespace tilewick {
 namespace {
 
-// Windows vanish while their properties are being read; the errors that causes on the
+// Windows vanish while the window list reads their properties; the errors that causes on the
 // watcher's own connections are expected and dropped. Errors of any other connection go on to
 // whichever handler was installed before (the toolkit's or Xlib's own).
 std::set<Display*>& watcherDisplays() {
@@ -47,40 +43,6 @@ XDisplayPtr openDisplay(const char* displayName) {
 }
 
 void forgetDisplay(Display* display) { watcherDisplays().erase(display); }
-
-// Class names are ISO Latin-1 by the window system's rules; the rest of the client is UTF-8.
-std::string latin1ToUtf8(const char* text) {
-  std::string out;
-  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
-    if (*c < 0x80) {
-      out += static_cast<char>(*c);
-    } else {
-      out += static_cast<char>(0xC0 | (*c >> 6));
-      out += static_cast<char>(0x80 | (*c & 0x3F));
-    }
-  }
-  return out;
-}
-
-struct Property {
-  XMemoryPtr<unsigned char> data;
-  unsigned long count = 0;
-  int format = 0;
-};
-
-std::optional<Property> readProperty(Display* display, Window window, Atom name, Atom type,
-                                     long maxLongs) {
-  Atom actualType = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long remaining = 0;
-  unsigned char* raw = nullptr;
-  int status = XGetWindowProperty(display, window, name, 0, maxLongs, False, type, &actualType,
-                                  &format, &count, &remaining, &raw);
-  Property property{XMemoryPtr<unsigned char>(raw), count, format};
-  if (status != Success || actualType != type || !property.data) return std::nullopt;
-  return property;
-}
 
 bool maskHas(const unsigned char* mask, int length, int bit) {
   return bit / 8 < length && (mask[bit / 8] & (1 << (bit % 8)));
@@ -134,17 +96,8 @@ bool X11PresenceWatcher::displayHasRawKeyEvents(const char* displayName) {
 
 X11PresenceWatcher::X11PresenceWatcher(XDisplayPtr display, XDisplayPtr keyDisplay, Events events)
     : main_{this, std::move(display)}, keys_{this, std::move(keyDisplay)}, events_(std::move(events)),
-      root_(DefaultRootWindow(main_.display.get())) {
+      root_(DefaultRootWindow(main_.display.get())), windows_(main_.display.get(), root_) {
   keys_.closed = !keys_.display;
-  const char* names[] = {"_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST", "_NET_WM_PID",
-                         "_GTK_APPLICATION_ID", "UTF8_STRING"};
-  Atom atoms[5];
-  XInternAtoms(main_.display.get(), const_cast<char**>(names), 5, False, atoms);
-  activeWindowAtom_ = atoms[0];
-  clientListAtom_ = atoms[1];
-  wmPidAtom_ = atoms[2];
-  gtkApplicationIdAtom_ = atoms[3];
-  utf8StringAtom_ = atoms[4];
 }
 
 X11PresenceWatcher::~X11PresenceWatcher() {
@@ -187,9 +140,7 @@ void X11PresenceWatcher::selectEvents() {
   }
   selectKeyEvents();
 
-  XSelectInput(display, root_, PropertyChangeMask);
-  refreshActiveWindow();
-  refreshClientList();
+  windows_.startFollowing();
   XFlush(display);
 
   watchConnection(main_);
@@ -274,7 +225,7 @@ void X11PresenceWatcher::handleKeyPress() {
   noteInput(InputKind::Key);
   // Key presses into the client's own windows are its own business, not presence elsewhere;
   // only the idle clock notes them.
-  if (!frontmostIsOwn_ && events_.onForeignKeyPress) events_.onForeignKeyPress();
+  if (!windows_.frontmostIsOwn() && events_.onForeignKeyPress) events_.onForeignKeyPress();
 }
 
 // Read once when watching begins: a round trip, never made while keys are pressed.
@@ -375,14 +326,8 @@ void X11PresenceWatcher::handleEvent(XEvent& event) {
     }
     if (notify.state == ScreenSaverOn && events_.onDisplaySleep) events_.onDisplaySleep();
     if (notify.state == ScreenSaverOff && events_.onDisplayWake) events_.onDisplayWake();
-  } else if (event.type == PropertyNotify && event.xproperty.window == root_) {
-    if (event.xproperty.atom == activeWindowAtom_) refreshActiveWindow();
-    if (event.xproperty.atom == clientListAtom_) refreshClientList();
-  } else if (event.type == PropertyNotify && event.xproperty.window == activeWindow_) {
-    // A window may take its class only after it was mapped and focused.
-    if (event.xproperty.atom == XA_WM_CLASS || event.xproperty.atom == gtkApplicationIdAtom_) {
-      refreshActiveWindow();
-    }
+  } else {
+    windows_.handleEvent(event);
   }
 }
 
@@ -449,18 +394,6 @@ std::optional<double> X11PresenceWatcher::secondsSinceSeenInput() const {
   return bootClockSeconds() - lastAnyInput_;
 }
 
-std::vector<std::string> X11PresenceWatcher::runningIdentifiers() const {
-  std::vector<std::string> identifiers;
-  identifiers.reserve(clients_.size());
-  for (Window window : clients_) {
-    auto found = clientIdentifiers_.find(window);
-    if (found != clientIdentifiers_.end() && !found->second.empty()) {
-      identifiers.push_back(found->second);
-    }
-  }
-  return identifiers;
-}
-
 // Smooth scrolling arrives as motion of dedicated valuators; which ones they are is a
 // property of each device.
 void X11PresenceWatcher::refreshScrollValuators() {
@@ -476,79 +409,6 @@ void X11PresenceWatcher::refreshScrollValuators() {
       scrollValuators_[device.deviceid].insert(scroll->number);
     }
   }
-}
-
-std::optional<unsigned long> X11PresenceWatcher::cardinalProperty(Window window, Atom property) {
-  auto value = readProperty(main_.display.get(), window, property, XA_CARDINAL, 1);
-  if (!value || value->format != 32 || value->count < 1) return std::nullopt;
-  return reinterpret_cast<const unsigned long*>(value->data.get())[0];
-}
-
-std::string X11PresenceWatcher::identifierOf(Window window) {
-  XClassHint hint{nullptr, nullptr};
-  std::string identifier;
-  if (XGetClassHint(main_.display.get(), window, &hint)) {
-    XMemoryPtr<char> name(hint.res_name);
-    XMemoryPtr<char> windowClass(hint.res_class);
-    if (windowClass && *windowClass) identifier = latin1ToUtf8(windowClass.get());
-  }
-  if (identifier.empty()) {
-    if (auto id = readProperty(main_.display.get(), window, gtkApplicationIdAtom_, utf8StringAtom_, 256)) {
-      if (id->format == 8) {
-        identifier.assign(reinterpret_cast<const char*>(id->data.get()), id->count);
-      }
-    }
-  }
-  return identifier;
-}
-
-void X11PresenceWatcher::followActiveWindow(Window window) {
-  if (window == activeWindow_) return;
-  if (activeWindow_ != None && activeWindow_ != root_) {
-    XSelectInput(main_.display.get(), activeWindow_, NoEventMask);
-  }
-  activeWindow_ = window;
-  if (activeWindow_ != None && activeWindow_ != root_) {
-    XSelectInput(main_.display.get(), activeWindow_, PropertyChangeMask);
-  }
-}
-
-void X11PresenceWatcher::refreshActiveWindow() {
-  frontmost_.reset();
-  frontmostIsOwn_ = false;
-  Window window = None;
-  auto active = readProperty(main_.display.get(), root_, activeWindowAtom_, XA_WINDOW, 1);
-  if (active && active->format == 32 && active->count >= 1) {
-    window = reinterpret_cast<const unsigned long*>(active->data.get())[0];
-  }
-  followActiveWindow(window);
-  if (window == None) return;
-  FrontmostApplication app;
-  app.identifier = identifierOf(window);
-  auto client = clientIdentifiers_.find(window);
-  if (client != clientIdentifiers_.end()) client->second = app.identifier;
-  app.name = names_.nameFor(app.identifier).value_or(app.identifier);
-  frontmost_ = std::move(app);
-  auto pid = cardinalProperty(window, wmPidAtom_);
-  frontmostIsOwn_ = pid && *pid == static_cast<unsigned long>(getpid());
-}
-
-void X11PresenceWatcher::refreshClientList() {
-  std::vector<Window> clients;
-  if (auto list = readProperty(main_.display.get(), root_, clientListAtom_, XA_WINDOW, 4096)) {
-    if (list->format == 32) {
-      const auto* windows = reinterpret_cast<const unsigned long*>(list->data.get());
-      clients.assign(windows, windows + list->count);
-    }
-  }
-  std::map<Window, std::string> identifiers;
-  for (Window window : clients) {
-    auto known = clientIdentifiers_.find(window);
-    identifiers[window] =
-        known != clientIdentifiers_.end() ? known->second : identifierOf(window);
-  }
-  clients_ = std::move(clients);
-  clientIdentifiers_ = std::move(identifiers);
 }
 
 }  // namespace tilewick

@@ -1,26 +1,24 @@
 #pragma once
 
 #include "platform/PresenceProbes.h"
-#include "platform/gtk/presence/DesktopEntryNames.h"
+#include "platform/gtk/presence/X11WindowList.h"
 #include "platform/gtk/support/GObjectHandles.h"
 #include "platform/gtk/support/X11Handles.h"
 
 #include <array>
-#include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
-#include <string>
-#include <vector>
 
 namespace tilewick {
 
 // Follows the X session on connections of its own (so its event selections never disturb
 // the toolkit's): XInput2 raw events on the root window for the idle clocks and key presses,
-// MIT screen-saver notifications for display sleep and wake, and the window manager's
-// _NET_ACTIVE_WINDOW and _NET_CLIENT_LIST for the frontmost and running applications.
-// Everything is read from events as they arrive; the queries only read memory.
+// MIT screen-saver notifications for display sleep and wake, and on the first connection the
+// window manager's lists (X11WindowList). Everything is read from events as they arrive; the
+// queries only read memory.
 //
 // Key presses come from a second connection that speaks XInput 2.0: the server sends raw
 // events of a grabbed device to such a client only when no grab is active, so presses into
@@ -51,8 +49,7 @@ class X11PresenceWatcher {
   bool hasRawKeyEvents() const { return rawKeyEvents_; }
   // The screen saver blanks the displays (asked when watching began, then followed).
   bool displaysBlanked() const { return displaysBlanked_; }
-  std::optional<FrontmostApplication> frontmost() const { return frontmost_; }
-  std::vector<std::string> runningIdentifiers() const;
+  const X11WindowList& windows() const { return windows_; }
 
   // Handles everything the connections have delivered (the main loop calls this).
   void processPendingEvents();
@@ -85,11 +82,6 @@ class X11PresenceWatcher {
   void startKeyRepeat(int keycode);
   void scheduleKeyRepeat(int keycode, int afterMilliseconds);
   void refreshScrollValuators();
-  void refreshActiveWindow();
-  void followActiveWindow(Window window);
-  void refreshClientList();
-  std::string identifierOf(Window window);
-  std::optional<unsigned long> cardinalProperty(Window window, Atom property);
 
   Connection main_;
   Connection keys_;
@@ -100,11 +92,6 @@ class X11PresenceWatcher {
   bool rawKeyEvents_ = false;
   int screenSaverEventBase_ = -1;
   bool displaysBlanked_ = false;
-  Atom activeWindowAtom_;
-  Atom clientListAtom_;
-  Atom wmPidAtom_;
-  Atom gtkApplicationIdAtom_;
-  Atom utf8StringAtom_;
   // Boot-clock seconds of the last input of each kind, and of any input.
   std::array<std::optional<double>, 4> lastInput_{};
   double lastAnyInput_ = 0;
@@ -120,12 +107,7 @@ class X11PresenceWatcher {
   std::map<int, SourceHandle> heldKeys_;
   // Per slave device, the valuators that scroll.
   std::map<int, std::set<int>> scrollValuators_;
-  Window activeWindow_ = None;
-  std::optional<FrontmostApplication> frontmost_;
-  bool frontmostIsOwn_ = false;
-  std::vector<Window> clients_;
-  std::map<Window, std::string> clientIdentifiers_;
-  DesktopEntryNames names_;
+  X11WindowList windows_;
 };
 
 }  // namespace tilewick
