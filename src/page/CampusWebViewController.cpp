@@ -5,6 +5,7 @@
 #include "page/CampusAddress.h"
 #include "page/DeveloperTools.h"
 #include "page/LoadFailureTexts.h"
+#include "page/PagePayload.h"
 #include "page/PageScriptResource.h"
 #include "page/RenderingPath.h"
 
@@ -442,12 +443,12 @@ void CampusWebViewController::handlePageMessage(const ScriptMessage& message) {
     if (hostWindow_) hostWindow_->toggleMaximized();
   } else if (*type == "setMiniMode") {
     if (onMiniModeRequested) {
-      onMiniModeRequested(booleanMember(body, "enabled").value_or(false),
-                          booleanMember(body, "pinned").value_or(true));
+      onMiniModeRequested(pageFlagMember(body, "enabled").value_or(false),
+                          pageFlagMember(body, "pinned").value_or(true));
     }
   } else if (*type == "setAlwaysOnTop") {
     if (onAlwaysOnTopRequested) {
-      onAlwaysOnTopRequested(booleanMember(body, "pinned").value_or(true));
+      onAlwaysOnTopRequested(pageFlagMember(body, "pinned").value_or(true));
     }
   } else if (*type == "setActivityThresholds") {
     setActivityThresholds(body);
@@ -468,11 +469,11 @@ void CampusWebViewController::handlePageMessage(const ScriptMessage& message) {
 
 // The new values take effect at the monitor's next sample and last for this process only.
 void CampusWebViewController::setActivityThresholds(const JsonValue& body) {
-  if (auto minutes = numberMember(body, "readingMin")) {
+  if (auto minutes = pageNumberMember(body, "readingMin")) {
     activityMonitor_->readingGraceSec =
         boundedThresholdSeconds(*minutes, kReadingGraceMinSec, kReadingGraceMaxSec);
   }
-  if (auto minutes = numberMember(body, "afkMin")) {
+  if (auto minutes = pageNumberMember(body, "afkMin")) {
     activityMonitor_->afkThresholdSec =
         boundedThresholdSeconds(*minutes, kAfkThresholdMinSec, kAfkThresholdMaxSec);
   }

@@ -1,5 +1,6 @@
 #include "page/SettingsPanel.h"
 
+#include "page/PagePayload.h"
 #include "settings/ServerAddress.h"
 
 #include <utility>
@@ -41,17 +42,17 @@ void SettingsPanel::handlePageFinished() {
 }
 
 void SettingsPanel::applyNativePrefsPatch(const JsonValue& patch) {
-  if (auto enabled = booleanMember(patch, "launchAtLogin")) launchAtLogin_.setEnabled(*enabled);
+  if (auto enabled = pageFlagMember(patch, "launchAtLogin")) launchAtLogin_.setEnabled(*enabled);
   if (auto mode = textMember(patch, "startupMode")) config_.setStartupMode(*mode);
-  if (auto pinned = booleanMember(patch, "lastMiniPinned")) {
+  if (auto pinned = pageFlagMember(patch, "lastMiniPinned")) {
     config_.setLastMiniPinned(*pinned);
     if (hooks_.pinChanged) hooks_.pinChanged(*pinned);
   }
-  if (auto opacity = numberMember(patch, "miniOpacity")) {
+  if (auto opacity = pageNumberMember(patch, "miniOpacity")) {
     config_.setMiniWindowOpacity(*opacity);
     if (hooks_.miniOpacityChanged) hooks_.miniOpacityChanged();
   }
-  if (auto enabled = booleanMember(patch, "activityMonitorEnabled")) {
+  if (auto enabled = pageFlagMember(patch, "activityMonitorEnabled")) {
     applyActivityMonitorEnabled(*enabled);
   }
   const bool roomChanged = applyRoom(patch);

@@ -39,8 +39,8 @@ class SettingsPanel {
   // Sends the page the native preferences (after the first finished load only).
   void pushNativePrefs();
   // Applies the page's changes to the native preferences in a fixed order, pushes the result
-  // back and has the campus reloaded when room or server changed. Keys of another kind are
-  // skipped; the rest of the patch applies.
+  // back and has the campus reloaded when room or server changed. Keys of a kind the page's
+  // values cannot stand for are skipped; the rest of the patch applies.
   void applyNativePrefsPatch(const JsonValue& patch);
   // Tells the page, now and after every later finished load, that settings changes are not
   // being saved.

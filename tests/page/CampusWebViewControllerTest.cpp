@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -398,7 +399,7 @@ TEST_F(PageBridgeTest, MalformedOrForeignMessagesChangeNothing) {
   post({{"type", "updateNativePrefs"}});
   post({{"type", "updateNativePrefs"}, {"patch", 5}});
   post({{"type", "updateNativePrefs"}, {"patch", JsonValue::array()}});
-  post({{"type", "setActivityThresholds"}, {"readingMin", "20"}, {"afkMin", true}});
+  post({{"type", "setActivityThresholds"}, {"readingMin", "20"}, {"afkMin", "15"}});
   // Pages on other hosts, and documents without one, are not the campus.
   for (const char* document : {"https://elsewhere.example/", "file:///tmp/page.html", "about:blank", ""}) {
     post(copy, document);
@@ -429,8 +430,35 @@ TEST_F(PageBridgeTest, DispatchTable) {
       {"mini on, unpinned", {{"type", "setMiniMode"}, {"enabled", true}, {"pinned", false}}, {"mini on"}},
       {"pin without a value", {{"type", "setAlwaysOnTop"}}, {"pin on"}},
       {"pin off", {{"type", "setAlwaysOnTop"}, {"pinned", false}}, {"pin off"}},
-      {"pin given as a number", {{"type", "setAlwaysOnTop"}, {"pinned", 0}}, {"pin on"}},
+      {"pin given as the number 0", {{"type", "setAlwaysOnTop"}, {"pinned", 0}}, {"pin off"}},
       {"reset", {{"type", "resetMiniPosition"}, {"extra", 1}}, {"reset"}},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    post(c.body);
+    EXPECT_EQ(log, c.expectedLog) << c.name;
+  }
+}
+
+// Numbers and booleans reach the client as one kind of value: where a message's member is a
+// flag, a number stands for it (0 is off, any other on); a NaN stands for nothing.
+TEST_F(PageBridgeTest, NumbersStandForTheFlagsOfAMessage) {
+  struct Case {
+    const char* name;
+    JsonValue body;
+    std::vector<std::string> expectedLog;
+  };
+  const Case cases[] = {
+      {"on and unpinned", {{"type", "setMiniMode"}, {"enabled", 1}, {"pinned", 0}}, {"mini on"}},
+      {"off and pinned", {{"type", "setMiniMode"}, {"enabled", 0.0}, {"pinned", -2.5}},
+       {"mini off pinned"}},
+      {"NaN: as if missing", {{"type", "setMiniMode"}, {"enabled", kNaN}, {"pinned", kNaN}},
+       {"mini off pinned"}},
+      {"a huge count is on",
+       {{"type", "setMiniMode"}, {"enabled", std::numeric_limits<std::uint64_t>::max()}},
+       {"mini on pinned"}},
+      {"pin off by 0", {{"type", "setAlwaysOnTop"}, {"pinned", -0.0}}, {"pin off"}},
+      {"pin on by 7", {{"type", "setAlwaysOnTop"}, {"pinned", 7}}, {"pin on"}},
   };
   for (const Case& c : cases) {
     log.clear();
@@ -501,7 +529,7 @@ TEST_F(PageBridgeTest, ThresholdsAreBoundedAndNaNEndsAtTheUpperBound) {
       {-5, -std::numeric_limits<double>::infinity(), 60, 120},
       {std::numeric_limits<double>::infinity(), 2.5, 3600, 150},
       {"20", 30, 3600, 1800},  // text leaves the reading grace as it was (from the row before)
-      {nullptr, true, 3600, 1800},
+      {nullptr, true, 3600, 120},  // a flag counts as the number 1: a minute, raised to the bound
   };
   for (const Case& c : cases) {
     post({{"type", "setActivityThresholds"}, {"readingMin", c.readingMin}, {"afkMin", c.afkMin}});

@@ -83,7 +83,7 @@ TEST_F(SettingsPanelTest, PatchSkipsValuesOfTheWrongType) {
   finishLoad();
   const BridgeSnapshot before = snapshot();
   post({{"type", "updateNativePrefs"},
-        {"patch", {{"launchAtLogin", "yes"}, {"startupMode", 1}, {"lastMiniPinned", 0},
+        {"patch", {{"launchAtLogin", "yes"}, {"startupMode", 1}, {"lastMiniPinned", "0"},
                    {"miniOpacity", "0.7"}, {"activityMonitorEnabled", nullptr},
                    {"roomID", 7}, {"serverURL", false}}}});
   BridgeSnapshot after = snapshot();
@@ -91,6 +91,32 @@ TEST_F(SettingsPanelTest, PatchSkipsValuesOfTheWrongType) {
   after.scripts = before.scripts;
   EXPECT_EQ(after, before);
   EXPECT_EQ(lastPushedPrefs()["launchAtLogin"], false);
+}
+
+// Numbers and booleans reach the client as one kind of value: in a patch a number stands for a
+// flag (0 is off, any other on) and a flag for a number (0 or 1); a NaN stands for no flag.
+TEST_F(SettingsPanelTest, PatchTakesNumbersForFlagsAndFlagsForNumbers) {
+  finishLoad();
+  const std::string entry = "/home/user/.config/autostart/app.tilewick.Tilewick.desktop";
+  host.activityMonitor().start();
+  post({{"type", "updateNativePrefs"},
+        {"patch", {{"launchAtLogin", 1}, {"lastMiniPinned", 0}, {"miniOpacity", false},
+                   {"activityMonitorEnabled", 0.0}}}});
+  EXPECT_EQ(log, (std::vector<std::string>{"pin off", "opacity"}));
+  EXPECT_TRUE(platform.filesFake.files.count(entry));
+  EXPECT_FALSE(config.lastMiniPinned());
+  EXPECT_DOUBLE_EQ(config.miniWindowOpacity(), 0.65) << "false is 0, raised to the lowest opacity";
+  EXPECT_FALSE(config.activityMonitorEnabled());
+  EXPECT_FALSE(host.activityMonitor().isRunning());
+
+  log.clear();
+  post({{"type", "updateNativePrefs"},
+        {"patch", {{"lastMiniPinned", kNaN}, {"launchAtLogin", -0.0}, {"miniOpacity", true}}}});
+  EXPECT_EQ(log, std::vector<std::string>{"opacity"}) << "a NaN pin is skipped";
+  EXPECT_FALSE(config.lastMiniPinned());
+  EXPECT_FALSE(platform.filesFake.files.count(entry));
+  EXPECT_DOUBLE_EQ(config.miniWindowOpacity(), 1.0) << "true is 1";
+  EXPECT_EQ(lastPushedPrefs()["miniOpacity"], 1.0);
 }
 
 TEST_F(SettingsPanelTest, OpacityIsClampedAndReportedOnce) {
