@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MenuActions.h"
 #include "base/MessageCatalogue.h"
 #include "base/Lifetime.h"
 #include "platform/Platform.h"
@@ -27,59 +28,26 @@ class AppDelegate {
 
   // The process became the client's one instance: the menu bar's actions are set up now, so
   // that a launcher's action can reach them before the window exists.
-  void applicationWillFinishLaunching();
-  void applicationDidFinishLaunching();
-  // Always true: the reopen was handled.
-  bool applicationShouldHandleReopen(bool hasVisibleWindows);
-  void applicationWillTerminate();
+  void handleStartup();
+  // The end of launching: the menu bar, the window with the campus, then the tray.
+  void openWindowAndTray();
+  // A later start of the client: the window comes back if it was hidden, and to the front.
+  void handleReopen(bool windowVisible);
+  // The process is about to end: the window's mode and frame are saved.
+  void saveStateBeforeExit();
 
   CampusWindowController* windowController() const { return windowController_.get(); }
   StatusItem* statusItem() const { return statusItem_.get(); }
+  // What every row of the menu bar and the tray, and every shortcut, carries out.
+  MenuActions& menuActions() { return menuActions_; }
 
   // Links opened with the client: the first one's room, map and position open in the campus.
-  void applicationOpenUrls(const std::vector<std::string>& urls);
-
-  // Every row of the menu bar and the tray, and every shortcut, arrives here by its action
-  // name. An action that validateAction refuses does nothing.
-  void performAction(const std::string& action);
-  // Whether anything can carry the action out right now; the menus grey out the others.
-  bool validateAction(const std::string& action) const;
-
-  // Page commands of the menu bar.
-  void goHQ();
-  void goValley();
-  void goBeach();
-  void goRooftop();
-  void openWorldAtlas();
-  void openCmdPalette();
-  void openBuilder();
-  void openJournal();
-  void openPhotoCam();
-  void openAdminConsole();
-  void copyInviteLink();
-  void reloadCampus();
-  void zoomReset();
-  void zoomIn();
-  void zoomOut();
-
-  // Window commands shared by the tray and the "视图" menu.
-  void toggleMiniCornerWindow();
-  void resetMiniWindowPosition();
-  void toggleAlwaysOnTop();
-  void expandFullCampusWindow();
-  void openAppSettings();
-  void openAdminConsoleFromTray();
-
-  void showRoomAndServerSheet();
-  void showAboutDialog();
+  void openDeepLinks(const std::vector<std::string>& urls);
 
   static constexpr const char* kApplicationName = "Tilewick";
   static constexpr const char* kStatusIconName = "app.tilewick.Tilewick";
   static constexpr const char* kStatusFallbackTitle = "⌂";
   static constexpr const char* kStatusTooltip = translatable("Tilewick · 悬浮小窗与考勤");
-  // The tray's admin console command waits this long after growing the window back into the
-  // full window before it clicks, so the page has laid out its full-size toolbar.
-  static constexpr double kAdminConsoleClickDelaySeconds = 0.15;
 
  private:
   void handleActivate();
@@ -89,22 +57,14 @@ class AppDelegate {
   void setupMainMenu();
   void setupStatusBarItem();
   void connectSwitchServerButton();
-  void goToMap(const std::string& mapId);
-  void clickPageElement(const std::string& id);
-  void applyZoom(double zoom);
-  void performStandardAction(const std::string& action);
-  // Ends the client, also while dialogs are open.
-  void quitClient();
-  AlertResponse runModalAlert(const AlertDescription& alert);
 
   Platform& platform_;
   AppConfig& config_;
   bool launched_ = false;
   bool mainMenuInstalled_ = false;
-  // Non-zero while one of the delegate's dialogs runs its modal loop.
-  int modalDepth_ = 0;
   std::unique_ptr<StatusItem> statusItem_;
   std::unique_ptr<CampusWindowController> windowController_;
+  MenuActions menuActions_{platform_, config_};
   // Lets the menu bar's enabled-state question outlive the delegate safely.
   std::shared_ptr<char> validationToken_ = std::make_shared<char>();
   Lifetime lifetime_;

@@ -1,36 +1,26 @@
 #include "page/CampusWebViewController.h"
 
 #include "base/MessageCatalogue.h"
-#include "page/DataUrl.h"
+#include "base/UnicodeText.h"
+#include "page/CampusAddress.h"
 #include "page/DeveloperTools.h"
+#include "page/LoadFailureTexts.h"
+#include "page/PagePayload.h"
 #include "page/PageScriptResource.h"
 #include "page/RenderingPath.h"
-#include "base/UnicodeText.h"
 
 #include <cmath>
-#include <string_view>
 #include <utility>
 
 namespace tilewick {
 namespace {
 
-// The address's scheme in lower case ("" without one).
-std::string schemeOf(const Url& url) { return url.scheme() ? asciiLowercase(*url.scheme()) : ""; }
-
 bool isWebAddress(const Url& url) {
-  const std::string scheme = schemeOf(url);
+  const std::string scheme = url.scheme() ? asciiLowercase(*url.scheme()) : "";
   return scheme == "http" || scheme == "https";
 }
 
-// The last part of a path: the file's own name.
-std::string_view fileNameOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 std::string boolText(bool value) { return value ? "true" : "false"; }
-
-const char* const kScriptDialogTitle = "Tilewick";
 
 }  // namespace
 
@@ -38,76 +28,6 @@ double boundedThresholdSeconds(double minutes, double lowerSec, double upperSec)
   const double seconds = minutes * 60;
   // std::fmin/fmax give the other operand for a NaN one.
   return std::fmax(std::fmin(seconds, upperSec), lowerSec);
-}
-
-const char* const kWebProcessDiedText =
-    translatable("页面进程接连意外退出（可能是内存不足），已停止自动重新载入。");
-
-namespace {
-
-std::string certificateProblemText(CertificateProblem problem) {
-  switch (problem) {
-    case CertificateProblem::UnknownIssuer:
-      return tr("证书不是由受信任的机构签发的");
-    case CertificateProblem::Expired:
-      return tr("证书已过期");
-    case CertificateProblem::NotYetValid:
-      return tr("证书尚未生效");
-    case CertificateProblem::WrongHost:
-      return tr("证书不属于这个地址");
-    case CertificateProblem::Revoked:
-      return tr("证书已被吊销");
-    case CertificateProblem::Insecure:
-      return tr("证书使用了不安全的算法");
-    case CertificateProblem::Other:
-      break;
-  }
-  return tr("证书无法验证");
-}
-
-// Names the server, so the member knows whose certificate to question.
-std::string certificateRejectedText(const LoadFailure& failure) {
-  const std::optional<Url> url = failure.url ? Url::parse(*failure.url) : std::nullopt;
-  const bool named = url && url->host() && !url->host()->empty();
-  const std::string problem = certificateProblemText(failure.certificateProblem);
-  if (!named) return tr("服务器的安全证书无效：{1}。连接不安全，已停止载入。", {problem});
-  // Translators: {1} is the server's host name, {2} one of the certificate problems above.
-  return tr("服务器 {1} 的安全证书无效：{2}。连接不安全，已停止载入。",
-            {asciiLowercase(*url->host()), problem});
-}
-
-}  // namespace
-
-std::string loadFailureText(const LoadFailure& failure) {
-  switch (failure.kind) {
-    case LoadFailureKind::CertificateRejected:
-      return certificateRejectedText(failure);
-    case LoadFailureKind::TimedOut:
-      return tr("连接超时：服务器没有及时回应。");
-    case LoadFailureKind::CannotConnect:
-      return tr("无法连接到服务器，请检查网络连接和服务器地址。");
-    case LoadFailureKind::AddressNotAllowed:
-      return tr("这个地址不允许访问（端口或协议被禁止），请换一个服务器地址。");
-    case LoadFailureKind::ServerError:
-      return tr("服务器出错（HTTP {1}），请稍后重试。", {std::to_string(failure.httpStatus)});
-    case LoadFailureKind::CutOff:
-      return tr("服务器的回应中途中断，页面没有完整载入。");
-    case LoadFailureKind::Cancelled:
-    case LoadFailureKind::BecameDownload:
-    case LoadFailureKind::Other:
-      break;
-  }
-  return tr("页面载入失败，请重试。");
-}
-
-std::string pngSavePath(const std::string& chosenPath) {
-  constexpr std::string_view suffix = ".png";
-  const std::string_view name = fileNameOf(chosenPath);
-  if (name.size() > suffix.size() &&
-      asciiLowercase(std::string(name.substr(name.size() - suffix.size()))) == suffix) {
-    return chosenPath;
-  }
-  return chosenPath + std::string(suffix);
 }
 
 std::string loadingStatusText(const Url& url, const std::string& room) {
@@ -123,11 +43,12 @@ CampusWebViewController::CampusWebViewController(Platform& platform, AppConfig& 
       activityMonitor_(
           std::make_unique<ActivityMonitor>(platform.scheduler(), platform.presenceProbes())),
       launchAtLogin_(platform.fileSystem(), platform.desktop()),
-      alerts_(platform.dialogs()) {}
+      alerts_(platform.dialogs()),
+      settingsPanel_(config, launchAtLogin_, platform.presenceProbes(), makeSettingsPanelHooks()) {}
 
 CampusWebViewController::~CampusWebViewController() = default;
 
-void CampusWebViewController::loadView() {
+void CampusWebViewController::buildWebView() {
   WebViewConfiguration configuration;
   configuration.userAgent = kUserAgent;
   configuration.userScript = std::string(pageScriptResource());
@@ -154,6 +75,9 @@ void CampusWebViewController::loadView() {
   navigationPolicy_ = std::make_unique<CampusNavigationPolicy>(
       campusOrigins_, frameRequesters_, memberInteractions_, *externalLinks_, *webView_);
   createWebAppFeatures();
+  imageSaving_ = std::make_unique<ImageSaving>(
+      platform_.dialogs(), platform_.fileSystem(), alerts_, webAppFeatures_->saveDialogGate(),
+      [this] { return hostWindow_ != nullptr; });
   webView_->setEvents(makeWebViewEvents());
   webView_->setLoadingStatusText(tr("正在连接云端像素园区…"));
   webView_->setLoadingOverlayVisible(true);
@@ -167,14 +91,14 @@ void CampusWebViewController::followScreenState() {
   pageVisibility_->start();
 }
 
-void CampusWebViewController::viewDidLoad() {
+void CampusWebViewController::startFirstLoad() {
   activityMonitor_->onSnapshot = lifetime_.guard(
       [this](const NativeActivitySnapshot& snapshot) { pushNativeActivity(snapshot); });
   // Its first snapshots could not reach the page before it has loaded anyway; starting it
   // (the X display, the sound server, D-Bus) once the first load has settled keeps that work
   // off the way to the page.
   monitorWaitsForFirstLoad_ = config_.activityMonitorEnabled();
-  loadCampus(config_.buildCampusURL());
+  loadCampus(buildCampusURL(config_));
 }
 
 void CampusWebViewController::startMonitorAfterFirstLoad() {
@@ -206,7 +130,7 @@ WebViewEvents CampusWebViewController::makeWebViewEvents() {
     memberInteractions_.record(interaction, webView_->documentUrl());
   });
   events.onScriptMessage =
-      lifetime_.guard([this](const ScriptMessage& message) { userContentController(message); });
+      lifetime_.guard([this](const ScriptMessage& message) { handlePageMessage(message); });
   events.onRetryTapped = lifetime_.guard([this] { handleRetryTapped(); });
   events.onSwitchServerTapped = lifetime_.guard([this] { handleSwitchServerTapped(); });
   if (webAppFeatures_) webAppFeatures_->addEventHandlers(events);
@@ -285,7 +209,7 @@ Url CampusWebViewController::reloadTarget() const {
     if (url && isWebAddress(*url)) return *url;
   }
   if (lastLoadedURL_) return *lastLoadedURL_;
-  return config_.buildCampusURL();
+  return buildCampusURL(config_);
 }
 
 bool CampusWebViewController::isOnFallbackServer(const Url& url) const {
@@ -372,7 +296,7 @@ void CampusWebViewController::handleLoadFinished() {
   if (hostWindow_) setFullScreenState(hostWindow_->isFullScreen());
   if (onPageFinished) onPageFinished();
   if (webAppFeatures_) webAppFeatures_->pushNativeCapabilities();
-  if (settingsUnsavedMessage_) reportSettingsUnsaved(*settingsUnsavedMessage_);
+  settingsPanel_.handlePageFinished();
   startMonitorAfterFirstLoad();
   webView_->fadeOutLoadingOverlay(kOverlayFadeSeconds, lifetime_.guard([this] {
     platform_.scheduler().post(lifetime_.guard([this] { hideLoadingOverlay(); }));
@@ -470,79 +394,33 @@ bool CampusWebViewController::decidePrint(const PrintRequest& request) {
          PowerAnswer::Grant;
 }
 
-void CampusWebViewController::pushNativePrefs() {
-  if (!pageReady_ || !webView_) return;
-  JsonValue prefs = JsonValue::object();
-  prefs["launchAtLogin"] = launchAtLogin_.isEnabled();
-  prefs["startupMode"] = config_.startupMode();
-  prefs["lastMiniPinned"] = config_.lastMiniPinned();
-  prefs["miniOpacity"] = config_.miniWindowOpacity();
-  prefs["activityMonitorEnabled"] = config_.activityMonitorEnabled();
-  prefs["roomID"] = config_.roomID();
-  prefs["serverURL"] = config_.serverURL();
-  prefs["defaultServerURL"] = config_.defaultServerURL();
-  prefs["accessibilityTrusted"] = platform_.presenceProbes().isAccessibilityTrusted();
-  prefs["appVersion"] = config_.appVersion();
-  auto json = toCompactJson(prefs);
-  if (!json) return;
-  sendPageCall("window.__onNativePrefs?.(" + *json + ");");
-}
-
-void CampusWebViewController::reportSettingsUnsaved(const std::string& message) {
-  settingsUnsavedMessage_ = message;
-  if (!pageReady_ || !webView_) return;
-  auto text = toCompactJson(JsonValue(message));
-  if (text) sendPageCall("window.__onNativeSettingsUnsaved?.(" + *text + ");");
-}
-
-bool CampusWebViewController::isAcceptableServerText(const std::string& text) {
-  if (text.size() > AppConfig::kMaximumServerURLLength) return false;
-  const std::string trimmed = trimWhitespaceAndNewlines(text);
-  // An empty text goes back to the default server.
-  if (trimmed.empty()) return true;
-  auto url = Url::parse(trimmed);
-  return url && url->host() && !url->host()->empty() && isWebAddress(*url);
-}
-
-void CampusWebViewController::applyNativePrefsPatch(const JsonValue& patch) {
-  if (auto enabled = booleanMember(patch, "launchAtLogin")) launchAtLogin_.setEnabled(*enabled);
-  if (auto mode = textMember(patch, "startupMode")) config_.setStartupMode(*mode);
-  if (auto pinned = booleanMember(patch, "lastMiniPinned")) {
-    config_.setLastMiniPinned(*pinned);
-    if (onAlwaysOnTopRequested) onAlwaysOnTopRequested(*pinned);
-  }
-  if (auto opacity = numberMember(patch, "miniOpacity")) {
-    config_.setMiniWindowOpacity(*opacity);
+SettingsPanel::Hooks CampusWebViewController::makeSettingsPanelHooks() {
+  SettingsPanel::Hooks hooks;
+  // The panel lives in the page host and goes with it.
+  hooks.pageReady = [this] { return pageReady_ && webView_; };
+  hooks.sendPageCall = [this](const std::string& script) { sendPageCall(script); };
+  hooks.pinChanged = [this](bool pinned) {
+    if (onAlwaysOnTopRequested) onAlwaysOnTopRequested(pinned);
+  };
+  hooks.miniOpacityChanged = [this] {
     if (onMiniOpacityChanged) onMiniOpacityChanged();
-  }
-  if (auto enabled = booleanMember(patch, "activityMonitorEnabled")) {
-    config_.setActivityMonitorEnabled(*enabled);
-    monitorWaitsForFirstLoad_ = false;
-    if (*enabled) {
-      activityMonitor_->start();
-    } else {
-      activityMonitor_->stop();
-    }
-  }
-  bool roomChanged = false;
-  if (auto room = textMember(patch, "roomID")) {
-    const std::string sanitized = AppConfig::sanitizeRoom(*room);
-    if (sanitized != config_.roomID()) {
-      config_.setRoomID(sanitized);
-      roomChanged = true;
-    }
-  }
-  bool serverChanged = false;
-  if (auto server = textMember(patch, "serverURL"); server && isAcceptableServerText(*server)) {
-    const std::string before = config_.serverURL();
-    config_.setServerURL(trimWhitespaceAndNewlines(*server));
-    serverChanged = config_.serverURL() != before;
-  }
-  pushNativePrefs();
-  if (roomChanged || serverChanged) loadCampus(config_.buildCampusURL());
+  };
+  hooks.activityMonitorSwitched = [this](bool enabled) { switchActivityMonitor(enabled); };
+  hooks.campusAddressChanged = [this] { loadCampus(buildCampusURL(config_)); };
+  return hooks;
 }
 
-void CampusWebViewController::userContentController(const ScriptMessage& message) {
+// The member's choice replaces the start held back for the first load.
+void CampusWebViewController::switchActivityMonitor(bool enabled) {
+  monitorWaitsForFirstLoad_ = false;
+  if (enabled) {
+    activityMonitor_->start();
+  } else {
+    activityMonitor_->stop();
+  }
+}
+
+void CampusWebViewController::handlePageMessage(const ScriptMessage& message) {
   TILEWICK_ASSERT_MAIN_THREAD(platform_.scheduler());
   if (message.handlerName != "nativeApp") return;
   // Only the campus's top document drives the client: the relay that posts lives in the top
@@ -558,24 +436,28 @@ void CampusWebViewController::userContentController(const ScriptMessage& message
   } else if (*type == "saveImage") {
     auto filename = textMember(body, "filename");
     auto dataUrl = textMember(body, "dataUrl");
-    if (filename && dataUrl) saveDataURLImage(*filename, *dataUrl);
+    if (filename && dataUrl && imageSaving_) imageSaving_->saveDataURLImage(*filename, *dataUrl);
   } else if (*type == "dragWindow") {
     if (hostWindow_ && webView_) webView_->beginWindowDragFromPress();
   } else if (*type == "zoomWindow") {
     if (hostWindow_) hostWindow_->toggleMaximized();
   } else if (*type == "setMiniMode") {
     if (onMiniModeRequested) {
-      onMiniModeRequested(booleanMember(body, "enabled").value_or(false),
-                          booleanMember(body, "pinned").value_or(true));
+      onMiniModeRequested(pageFlagMember(body, "enabled").value_or(false),
+                          pageFlagMember(body, "pinned").value_or(true));
     }
   } else if (*type == "setAlwaysOnTop") {
-    if (onAlwaysOnTopRequested) onAlwaysOnTopRequested(booleanMember(body, "pinned").value_or(true));
+    if (onAlwaysOnTopRequested) {
+      onAlwaysOnTopRequested(pageFlagMember(body, "pinned").value_or(true));
+    }
   } else if (*type == "setActivityThresholds") {
     setActivityThresholds(body);
   } else if (*type == "requestNativePrefs") {
-    pushNativePrefs();
+    settingsPanel_.pushNativePrefs();
   } else if (*type == "updateNativePrefs") {
-    if (const JsonValue* patch = objectMember(body, "patch")) applyNativePrefsPatch(*patch);
+    if (const JsonValue* patch = objectMember(body, "patch")) {
+      settingsPanel_.applyNativePrefsPatch(*patch);
+    }
   } else if (*type == "resetMiniPosition") {
     if (onResetMiniRequested) onResetMiniRequested();
   } else if (*type == "openAccessibilitySettings") {
@@ -587,65 +469,14 @@ void CampusWebViewController::userContentController(const ScriptMessage& message
 
 // The new values take effect at the monitor's next sample and last for this process only.
 void CampusWebViewController::setActivityThresholds(const JsonValue& body) {
-  if (auto minutes = numberMember(body, "readingMin")) {
+  if (auto minutes = pageNumberMember(body, "readingMin")) {
     activityMonitor_->readingGraceSec =
         boundedThresholdSeconds(*minutes, kReadingGraceMinSec, kReadingGraceMaxSec);
   }
-  if (auto minutes = numberMember(body, "afkMin")) {
+  if (auto minutes = pageNumberMember(body, "afkMin")) {
     activityMonitor_->afkThresholdSec =
         boundedThresholdSeconds(*minutes, kAfkThresholdMinSec, kAfkThresholdMaxSec);
   }
-}
-
-// One save dialog at a time, and none right after the member dismissed one (SaveDialogGate):
-// requests it refuses are dropped before their image is even decoded.
-void CampusWebViewController::saveDataURLImage(const std::string& filename,
-                                               const std::string& dataUrl) {
-  if (!webAppFeatures_ || !webAppFeatures_->saveDialogGate().mayOpen()) return;
-  auto bytes = decodeDataUrlBytes(dataUrl, kMaximumSavedImageBytes);
-  if (!bytes) return;
-  SaveDialogDescription dialog;
-  dialog.title = tr("存储图片");
-  dialog.acceptLabel = tr("存储");
-  dialog.cancelLabel = tr("取消");
-  dialog.suggestedName = suggestedPngFileName(filename);
-  dialog.filterName = tr("PNG 图像");
-  dialog.mimeTypes = {"image/png"};
-  dialog.patterns = {"*.png"};
-  dialog.canCreateFolders = true;
-  dialog.acceptDelaySeconds = webAppFeatures_->saveDialogGate().acceptDelaySeconds();
-  if (!hostWindow_) return;
-  // The dialog stays open while further messages are handled; it keeps the bytes meanwhile.
-  webAppFeatures_->saveDialogGate().opened();
-  platform_.dialogs().runSaveDialog(
-      dialog, lifetime_.guard([this, bytes = std::move(*bytes)](
-                                  const std::optional<std::string>& path) {
-        webAppFeatures_->saveDialogGate().closed(path.has_value());
-        if (path) finishSaveImage(*path, bytes);
-      }));
-}
-
-// The dialog asked about overwriting the name the member typed; when ".png" is added, the file
-// under the final name is asked about here, before it is replaced.
-void CampusWebViewController::finishSaveImage(const std::string& chosenPath,
-                                              const std::string& bytes) {
-  const std::string path = pngSavePath(chosenPath);
-  if (path == chosenPath || !platform_.fileSystem().fileExists(path)) {
-    platform_.fileSystem().writeFileAtomically(path, bytes);
-    return;
-  }
-  AlertDescription alert;
-  alert.title = kScriptDialogTitle;
-  alert.messageText = tr("“{1}”已存在。要替换它吗？", {std::string(fileNameOf(path))});
-  alert.informativeText = tr("替换后，文件原来的内容将会丢失。");
-  alert.buttons = {tr("替换"), tr("取消")};
-  alert.defaultButton = 1;
-  alert.cancelButton = 1;
-  alerts_.show(std::move(alert), lifetime_.guard([this, path, bytes](const AlertResponse& answer) {
-    if (answer.button == std::optional<std::size_t>(0)) {
-      platform_.fileSystem().writeFileAtomically(path, bytes);
-    }
-  }));
 }
 
 }  // namespace tilewick

@@ -7,10 +7,12 @@
 #include "page/CampusNavigationPolicy.h"
 #include "page/ExternalLinkOpener.h"
 #include "page/FramePowers.h"
+#include "page/ImageSaving.h"
 #include "page/MediaPermissions.h"
 #include "page/MemberInteractions.h"
 #include "page/PageScriptDialogs.h"
 #include "page/PageVisibility.h"
+#include "page/SettingsPanel.h"
 #include "base/Lifetime.h"
 #include "platform/Platform.h"
 #include "base/Url.h"
@@ -35,9 +37,9 @@ class CampusWebViewController {
   CampusWebViewController& operator=(const CampusWebViewController&) = delete;
   ~CampusWebViewController();
 
-  // Builds the web view with its overlays; then viewDidLoad() starts the first load.
-  void loadView();
-  void viewDidLoad();
+  // Builds the web view with its overlays; then startFirstLoad() loads the saved campus.
+  void buildWebView();
+  void startFirstLoad();
   // The window the view is shown in, once the window controller has installed it.
   void attachToWindow(Window& window) { hostWindow_ = &window; }
 
@@ -54,16 +56,8 @@ class CampusWebViewController {
   void handleRetryTapped();
   void handleSwitchServerTapped();
 
-  // Sends the page the native preferences (after the first finished load only).
-  void pushNativePrefs();
-  // Applies the page's changes to the native preferences in a fixed order, pushes the result
-  // back and reloads the campus when room or server changed.
-  void applyNativePrefsPatch(const JsonValue& patch);
-  // Carries out one message the page posted.
-  void userContentController(const ScriptMessage& message);
-  // Tells the page, now and after every later finished load, that settings changes are not
-  // being saved.
-  void reportSettingsUnsaved(const std::string& message);
+  // Carries out one message the page posted, if the campus's top document posted it.
+  void handlePageMessage(const ScriptMessage& message);
 
   // Draws the page anew after the window left the mini corner, canvases included.
   void repaintPage();
@@ -78,6 +72,8 @@ class CampusWebViewController {
   LaunchAtLoginManager& launchAtLogin() { return launchAtLogin_; }
   // Where the client's own reports and questions wait their turn, one alert open at a time.
   AlertQueue& alerts() { return alerts_; }
+  // The native side of the page's settings panel.
+  SettingsPanel& settingsPanel() { return settingsPanel_; }
   double currentZoom = 1.0;
 
   std::function<void(bool enabled, bool pinned)> onMiniModeRequested;
@@ -102,8 +98,6 @@ class CampusWebViewController {
   static constexpr double kReadingGraceMaxSec = 3600;
   static constexpr double kAfkThresholdMinSec = 120;
   static constexpr double kAfkThresholdMaxSec = 7200;
-  // The largest image the page may hand over for saving; a larger one is refused unread.
-  static constexpr std::size_t kMaximumSavedImageBytes = 64u * 1024 * 1024;
   // A page process that dies again this soon after the last death is not restarted by itself.
   static constexpr double kWebProcessRestartWindowSeconds = 30;
 
@@ -125,9 +119,6 @@ class CampusWebViewController {
   // The address a reload loads: the page's current one, else the last loaded, else the saved.
   Url reloadTarget() const;
   bool isOnFallbackServer(const Url& url) const;
-  // Whether the page may save this server address: not too long, and a web address.
-  static bool isAcceptableServerText(const std::string& text);
-  void finishSaveImage(const std::string& chosenPath, const std::string& bytes);
   bool decidePrint(const PrintRequest& request);
   // The campus origin of the document the view shows now; nothing when it is not the campus.
   std::optional<WebOrigin> shownCampusOrigin() const;
@@ -136,7 +127,8 @@ class CampusWebViewController {
   bool isCampusLoadFailure(const LoadFailure& failure) const;
   void hideLoadingOverlay();
   void setActivityThresholds(const JsonValue& body);
-  void saveDataURLImage(const std::string& filename, const std::string& dataUrl);
+  SettingsPanel::Hooks makeSettingsPanelHooks();
+  void switchActivityMonitor(bool enabled);
   void pushNativeActivity(const NativeActivitySnapshot& snapshot);
   // Hides the page from the engine while nobody can see the screen.
   void followScreenState();
@@ -168,12 +160,14 @@ class CampusWebViewController {
   // The address on the saved server whose failure sent the client to the fallback server.
   std::optional<Url> replacedByFallback_;
   std::optional<double> lastWebProcessDeath_;
-  std::optional<std::string> settingsUnsavedMessage_;
   std::unique_ptr<ActivityMonitor> activityMonitor_;
   std::unique_ptr<PageVisibility> pageVisibility_;
   bool monitorWaitsForFirstLoad_ = false;
   LaunchAtLoginManager launchAtLogin_;
   AlertQueue alerts_;
+  SettingsPanel settingsPanel_;
+  // Built with the web view, whose save dialogs it shares.
+  std::unique_ptr<ImageSaving> imageSaving_;
   Lifetime lifetime_;
 };
 
@@ -183,14 +177,5 @@ std::string loadingStatusText(const Url& url, const std::string& room);
 // A threshold the page asked for (minutes) in seconds, kept within the bounds: the upper bound
 // applies first and a NaN ends at the upper bound.
 double boundedThresholdSeconds(double minutes, double lowerSec, double upperSec);
-
-// The error overlay's explanation of a failed load, in the member's words.
-std::string loadFailureText(const LoadFailure& failure);
-// The explanation when the page's process died again soon after a restart.
-extern const char* const kWebProcessDiedText;
-
-// The file a saved image goes to: the chosen path, with ".png" added when it has no such
-// ending (in any case).
-std::string pngSavePath(const std::string& chosenPath);
 
 }  // namespace tilewick

@@ -82,7 +82,7 @@ class Window {
   virtual void toggleFullScreen() = 0;
   virtual void toggleMaximized() = 0;
   // Minimises the window to the desktop's task bar or icon area.
-  virtual void miniaturize() = 0;
+  virtual void minimize() = 0;
 };
 
 }  // namespace tilewick

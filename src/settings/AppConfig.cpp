@@ -1,6 +1,8 @@
 #include "settings/AppConfig.h"
 
 #include "base/UnicodeText.h"
+#include "base/Url.h"
+#include "settings/ServerAddress.h"
 
 #include <algorithm>
 #include <array>
@@ -124,21 +126,15 @@ AppConfig::AppConfig(SettingsStore& store, ServerEndpoints endpoints, std::strin
 std::string AppConfig::serverURL() const {
   auto stored = store_.read(serverKey);
   if (!stored) return defaultServerURL();
-  if (stored->size() > kMaximumServerURLLength) return defaultServerURL();
-  std::string trimmed = trimWhitespaceAndNewlines(*stored);
-  if (trimmed.empty() || !Url::parse(trimmed)) return defaultServerURL();
-  if (trimmed.back() == '/') trimmed.pop_back();
-  return trimmed;
+  return storedServerAddress(*stored).value_or(defaultServerURL());
 }
 
 void AppConfig::setServerURL(const std::string& value) {
-  std::string trimmed = trimWhitespaceAndNewlines(value);
-  if (trimmed.empty()) {
+  if (auto text = savedServerText(value)) {
+    storeWrite(serverKey, *text);
+  } else {
     storeRemove(serverKey);
-    return;
   }
-  if (trimmed.back() == '/') trimmed.pop_back();
-  storeWrite(serverKey, trimmed);
 }
 
 std::string AppConfig::roomID() const {
@@ -282,27 +278,6 @@ std::string AppConfig::sanitizeRoom(const std::string& text) {
     if (room.size() == kMaximumRoomLength) break;
   }
   return room.empty() ? kDefaultRoom : room;
-}
-
-Url AppConfig::buildCampusURL(const std::optional<std::string>& room,
-                              const std::optional<std::string>& map,
-                              const std::optional<std::string>& x,
-                              const std::optional<std::string>& y) const {
-  auto base = Url::parse(serverURL());
-  if (!base) base = Url::parse(defaultServerURL());
-  if (!base) return Url::parse("").value();
-  std::vector<QueryItem> items;
-  items.push_back({"room", sanitizeRoom(room ? *room : roomID())});
-  // Like the room, an over-long value is cut rather than refused: a link (from anyone) never
-  // grows the address past what the campus needs.
-  const auto addBounded = [&items](const char* name, const std::optional<std::string>& value) {
-    if (!value || value->empty()) return;
-    items.push_back({name, std::string(firstCodePoints(*value, kMaximumMapOrPositionLength))});
-  };
-  addBounded("map", map);
-  addBounded("x", x);
-  addBounded("y", y);
-  return base->withQueryItems(items);
 }
 
 void AppConfig::storeWrite(const char* key, const std::string& value) {

@@ -3,7 +3,6 @@
 #include "settings/BuildInfo.h"
 #include "base/Rect.h"
 #include "platform/SettingsStore.h"
-#include "base/Url.h"
 
 #include <cstddef>
 #include <functional>
@@ -31,9 +30,9 @@ struct MediaAnswer {
   bool operator==(const MediaAnswer&) const = default;
 };
 
-// The client's persistent settings, the room filter and the campus address. Nothing is
-// cached: every read goes to the store and every write goes to it at once, so what one part
-// of the client writes is what the next read anywhere sees.
+// The client's persistent settings, each read and written as its own type, and the room filter.
+// Nothing is cached: every read goes to the store and every write goes to it at once, so what
+// one part of the client writes is what the next read anywhere sees.
 class AppConfig {
  public:
   // `appVersion`: the version of this build of the client, as the page and the About dialog
@@ -87,10 +86,6 @@ class AppConfig {
   void clearFrameMediaAnswers();
 
   static std::string sanitizeRoom(const std::string& text);
-  Url buildCampusURL(const std::optional<std::string>& room = std::nullopt,
-                     const std::optional<std::string>& map = std::nullopt,
-                     const std::optional<std::string>& x = std::nullopt,
-                     const std::optional<std::string>& y = std::nullopt) const;
 
   static constexpr const char* serverKey = "Tilewick.ServerURL";
   static constexpr const char* roomKey = "Tilewick.RoomID";
@@ -110,12 +105,8 @@ class AppConfig {
   static constexpr const char* frameMediaAnswersKey = "Tilewick.FrameMediaAnswers";
   // The version reported when the build names none.
   static constexpr const char* kFallbackAppVersion = "8.5.0";
-  // A server address longer than this is no address anyone typed; it reads as the default.
-  static constexpr std::size_t kMaximumServerURLLength = 2048;
-  // The most characters a room keeps, and a map or a position in the campus address: a map is
-  // a short name and a position a short number.
+  // The most characters a room keeps.
   static constexpr std::size_t kMaximumRoomLength = 32;
-  static constexpr std::size_t kMaximumMapOrPositionLength = kMaximumRoomLength;
 
   // Called the first time a change cannot be saved (read-only folder, full disk), once per
   // process: the change holds until the client ends, and the member is told once.

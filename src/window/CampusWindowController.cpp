@@ -35,11 +35,11 @@ CampusWindowController::CampusWindowController(Platform& platform, AppConfig& co
     : platform_(platform), config_(config) {
   webViewController_ = std::make_unique<CampusWebViewController>(platform_, config_);
   window_ = platform_.createWindow();
-  webViewController_->loadView();
+  webViewController_->buildWebView();
   window_->setContent(*webViewController_->webView());
   webViewController_->attachToWindow(*window_);
   // The page first: the rest of the window is built while the engine starts its processes.
-  webViewController_->viewDidLoad();
+  webViewController_->startFirstLoad();
   window_->configure(WindowAppearance{"Tilewick", CampusWebViewController::kRootBackground, true});
   window_->setMinimumSize(kMinimumFullWidth, kMinimumFullHeight);
   window_->setContentSize(kInitialWidth, kInitialHeight);
@@ -51,7 +51,7 @@ CampusWindowController::CampusWindowController(Platform& platform, AppConfig& co
   if (startupDecision_.mini) setMiniWindowMode(true, startupDecision_.pinned, false);
   // Last, so that no window notification reaches a half-built controller.
   window_->setEvents(makeWindowEvents());
-  platform_.displays().setOnScreensChanged(lifetime_.guard([this] { screensDidChange(); }));
+  platform_.displays().setOnScreensChanged(lifetime_.guard([this] { handleScreensChanged(); }));
 }
 
 CampusWindowController::~CampusWindowController() {
@@ -95,7 +95,7 @@ Rect CampusWindowController::rememberedFrame() const {
 void CampusWindowController::connectPageHostCallbacks() {
   webViewController_->onPageFinished = lifetime_.guard([this] {
     syncPageWithMode();
-    webViewController_->pushNativePrefs();
+    webViewController_->settingsPanel().pushNativePrefs();
   });
   webViewController_->onMiniModeRequested = lifetime_.guard(
       [this](bool mini, bool pinned) { setMiniWindowMode(mini, pinned, true); });
@@ -108,11 +108,11 @@ void CampusWindowController::connectPageHostCallbacks() {
 
 WindowEvents CampusWindowController::makeWindowEvents() {
   WindowEvents events;
-  events.onMove = lifetime_.guard([this] { windowDidMoveOrResize(); });
-  events.onResize = lifetime_.guard([this] { windowDidMoveOrResize(); });
+  events.onMove = lifetime_.guard([this] { handleMoveOrResize(); });
+  events.onResize = lifetime_.guard([this] { handleMoveOrResize(); });
   events.onFullScreenChanged =
-      lifetime_.guard([this](bool isFullScreen) { windowDidChangeFullScreen(isFullScreen); });
-  events.onCloseRequested = lifetime_.guard([this] { windowWillClose(); });
+      lifetime_.guard([this](bool isFullScreen) { handleFullScreenChanged(isFullScreen); });
+  events.onCloseRequested = lifetime_.guard([this] { closeWindow(); });
   return events;
 }
 
@@ -130,13 +130,13 @@ void CampusWindowController::endTransition(std::function<void()> whenSettled) {
   }));
 }
 
-void CampusWindowController::windowDidChangeFullScreen(bool isFullScreen) {
+void CampusWindowController::handleFullScreenChanged(bool isFullScreen) {
   webViewController_->setFullScreenState(isFullScreen);
 }
 
 // Only the user's moves and resizes are remembered; the controller's own are saved by the
 // steps that make them.
-void CampusWindowController::windowDidMoveOrResize() {
+void CampusWindowController::handleMoveOrResize() {
   if (isApplyingTransition_ || !knowsPosition()) return;
   placedFrame_.reset();
   miniInCorner_ = isMiniWindowMode_ && isInMiniCorner(window_->frame(), platform_.displays());
@@ -157,7 +157,7 @@ void CampusWindowController::connectSettingsFailureReport() {
 }
 
 void CampusWindowController::reportSettingsUnsaved() {
-  webViewController_->reportSettingsUnsaved(kSettingsUnsavedText);
+  webViewController_->settingsPanel().reportSettingsUnsaved(kSettingsUnsavedText);
   AlertDescription alert;
   alert.title = "Tilewick";
   alert.messageText = tr("设置无法保存");
@@ -169,7 +169,7 @@ void CampusWindowController::reportSettingsUnsaved() {
 
 // Closing hides the window: the client keeps running and the window comes back on reopen.
 // Its geometry is saved first, even in the middle of a transition.
-void CampusWindowController::windowWillClose() {
+void CampusWindowController::closeWindow() {
   persistCurrentWindowGeometry();
   window_->hide();
 }
@@ -319,7 +319,7 @@ void CampusWindowController::resetMiniWindowPosition() {
 
 // What the window manager does with the window meanwhile is not the member's choice: the
 // change counts as the controller's own until the window has been fitted and placed.
-void CampusWindowController::screensDidChange() {
+void CampusWindowController::handleScreensChanged() {
   if (!window_ || !knowsPosition()) return;
   beginTransition();
   const unsigned long change = ++screenChangeSerial_;
@@ -353,7 +353,5 @@ Rect CampusWindowController::clampedMiniFrame(const std::optional<Rect>& saved,
                                               const Displays& displays) {
   return tilewick::clampedMiniFrame(saved, fallbackScreen, displays);
 }
-
-void CampusWindowController::performClose() { windowWillClose(); }
 
 }  // namespace tilewick

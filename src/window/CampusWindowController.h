@@ -33,8 +33,9 @@ class CampusWindowController {
   // Puts the window on screen, in front, with the focus.
   void showWindow();
   void openSettingsPanel();
-  // Closes the window the way its close button does (the "关闭窗口" menu command).
-  void performClose();
+  // Closes the window the way its close button does (the "关闭窗口" menu command): saves its
+  // geometry, then hides it.
+  void closeWindow();
 
   // Switches between the full window and the mini corner panel; while already in the requested
   // mini mode only the pin changes.
@@ -78,7 +79,7 @@ class CampusWindowController {
   // The pin as the page hears it: only while the window is really kept above.
   bool pinnedAsShown() const;
   void syncPageWithMode();
-  void screensDidChange();
+  void handleScreensChanged();
   // Brings a window that no longer lies on the monitors back onto the best of them.
   void fitWindowToScreens();
   // Puts the window where the controller wants it, and remembers that frame as the mode's.
@@ -87,9 +88,8 @@ class CampusWindowController {
   Rect rememberedFrame() const;
   void connectPageHostCallbacks();
   WindowEvents makeWindowEvents();
-  void windowDidChangeFullScreen(bool isFullScreen);
-  void windowDidMoveOrResize();
-  void windowWillClose();
+  void handleFullScreenChanged(bool isFullScreen);
+  void handleMoveOrResize();
   void enterMiniMode(bool pinned, bool animated);
   void leaveMiniMode(bool animated);
   void applyMiniOpacity();

@@ -11,7 +11,7 @@ namespace {
 class ActivityDeliveryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host.loadView();
+    host.buildWebView();
     view = platform.webViews.back();
   }
   std::vector<std::string> activityCalls() const {
@@ -31,7 +31,7 @@ class ActivityDeliveryTest : public ::testing::Test {
 
 TEST_F(ActivityDeliveryTest, SnapshotsReachThePageOnlyOnceItHasLoaded) {
   platform.presenceFake.frontmost = FrontmostApplication{"code", "Say \"hi\" 会议"};
-  host.viewDidLoad();
+  host.startFirstLoad();
   // The monitor waits for the first load, out of the way of the page's start.
   EXPECT_FALSE(host.activityMonitor().isRunning());
   EXPECT_EQ(platform.presenceFake.watchCount(), 0u);
@@ -54,21 +54,21 @@ TEST_F(ActivityDeliveryTest, SnapshotsReachThePageOnlyOnceItHasLoaded) {
 
 TEST_F(ActivityDeliveryTest, AFailedFirstLoadStartsTheMonitorToo) {
   config.setServerURL("https://elsewhere.example");
-  host.viewDidLoad();
+  host.startFirstLoad();
   view->events.onProvisionalLoadFailed(LoadFailure{-1004, "Could not connect"});
   EXPECT_TRUE(host.activityMonitor().isRunning());
 }
 
 TEST_F(ActivityDeliveryTest, ThePagesChoiceBeforeTheFirstLoadStands) {
-  host.viewDidLoad();
-  host.applyNativePrefsPatch({{"activityMonitorEnabled", false}});
+  host.startFirstLoad();
+  host.settingsPanel().applyNativePrefsPatch({{"activityMonitorEnabled", false}});
   view->events.onLoadFinished();
   EXPECT_FALSE(host.activityMonitor().isRunning());
 }
 
 TEST_F(ActivityDeliveryTest, DisabledMonitorStaysStopped) {
   config.setActivityMonitorEnabled(false);
-  host.viewDidLoad();
+  host.startFirstLoad();
   view->events.onLoadFinished();
   platform.schedulerFake.advance(3.0);
   EXPECT_FALSE(host.activityMonitor().isRunning());

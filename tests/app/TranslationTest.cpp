@@ -2,6 +2,7 @@
 #include "app/BuildCatalogues.h"
 #include "app/ShellDialogs.h"
 #include "fake/FakePlatform.h"
+#include "page/LoadFailureTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -127,9 +128,9 @@ TEST_F(EnglishShellTest, MenusTrayCoversAndDialogsSpeakTheCataloguesLanguage) {
     expectEnglish({loadFailureText(failure)}, "failure text");
   }
 
-  delegate.showRoomAndServerSheet();
+  delegate.menuActions().showRoomAndServerSheet();
   config.setRoomID("Lobby");
-  delegate.showAboutDialog();
+  delegate.menuActions().showAboutDialog();
   ASSERT_EQ(platform.dialogsFake.shown.size(), 2u);
   for (const AlertDescription& alert : platform.dialogsFake.shown) {
     expectEnglish(alertTexts(alert), alert.title);

@@ -144,7 +144,7 @@ class FakeWindow : public Window {
     if (events.onFullScreenChanged) events.onFullScreenChanged(fullScreen);
   }
   void toggleMaximized() override { ++maximizeToggles; }
-  void miniaturize() override { ++miniaturizeCount; }
+  void minimize() override { ++minimizeCount; }
 
   WindowAppearance appearance;
   WindowAbilities windowAbilities;
@@ -164,7 +164,7 @@ class FakeWindow : public Window {
   int presentCount = 0;
   bool fullScreen = false;
   int maximizeToggles = 0;
-  int miniaturizeCount = 0;
+  int minimizeCount = 0;
   // When set, frame changes stay pending (see whenFrameSettled) until settleFrames().
   bool holdFrameChanges = false;
   std::vector<std::function<void()>> pendingSettled;

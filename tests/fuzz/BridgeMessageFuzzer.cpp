@@ -7,6 +7,7 @@
 #include "page/BridgeSnapshot.h"
 #include "page/CampusWebViewController.h"
 #include "base/UnicodeText.h"
+#include "settings/ServerAddress.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -155,7 +156,7 @@ int postJsonMessage(const std::uint8_t* data, std::size_t size) {
   FakePlatform platform;
   AppConfig config{platform.settings, {"https://campus.example.test", "https://campus-fallback.example.dev"}};
   CampusWebViewController host{platform, config};
-  host.loadView();
+  host.buildWebView();
   FakeWindow window;
   host.attachToWindow(window);
   FakeWebView& view = *platform.webViews.back();
@@ -174,7 +175,7 @@ int postJsonMessage(const std::uint8_t* data, std::size_t size) {
   }
   check(platform.dialogsFake.saveDialogs.size() <= 1, "more than one save dialog at once");
   const std::string server = config.serverURL();
-  check(server.size() <= AppConfig::kMaximumServerURLLength, "an oversized server was saved");
+  check(server.size() <= kMaximumServerURLLength, "an oversized server was saved");
   const auto parsed = Url::parse(server);
   const std::string scheme = parsed && parsed->scheme() ? asciiLowercase(*parsed->scheme()) : "";
   check(server == config.defaultServerURL() || scheme == "http" || scheme == "https",
@@ -200,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   host.onAlwaysOnTopRequested = [&](bool) { ++callbacks; };
   host.onResetMiniRequested = [&] { ++callbacks; };
   host.onMiniOpacityChanged = [&] { ++callbacks; };
-  host.loadView();
+  host.buildWebView();
   FakeWindow window;
   if (input.ConsumeBool()) host.attachToWindow(window);
   FakeWebView& view = *platform.webViews.back();

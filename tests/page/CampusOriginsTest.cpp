@@ -73,9 +73,9 @@ class CampusBoundaryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     config.setServerURL(kSaved);
-    host.loadView();
+    host.buildWebView();
     view = platform.webViews.back();
-    host.viewDidLoad();
+    host.startFirstLoad();
     view->events.onLoadFinished();
   }
   void post(JsonValue body, const std::string& document, const std::string& sender) {
@@ -91,11 +91,11 @@ class CampusBoundaryTest : public ::testing::Test {
 
 TEST_F(CampusBoundaryTest, PageCallsReachOnlyACampusDocumentAndNameItsOrigin) {
   const auto everyCall = [&] {
-    host.pushNativePrefs();
+    host.settingsPanel().pushNativePrefs();
     host.syncMiniWindowState(true, true);
     host.setFullScreenState(false);
     host.clickElementById("btnOpenJournal");
-    host.reportSettingsUnsaved("x");
+    host.settingsPanel().reportSettingsUnsaved("x");
     host.activityMonitor().onSnapshot(NativeActivitySnapshot{});
     host.sendPageCall("window.__closeAllModals?.();");
   };
@@ -117,7 +117,7 @@ TEST_F(CampusBoundaryTest, PageCallsReachOnlyACampusDocumentAndNameItsOrigin) {
   view->document = std::string("https://127.0.0.1:8123/?room=main");
   before = callsSoFar();
   view->events.onLoadFinished();
-  host.pushNativePrefs();
+  host.settingsPanel().pushNativePrefs();
   ASSERT_GT(callsSoFar(), before);
   EXPECT_EQ(view->scriptOrigins.back(), "https://127.0.0.1:8123");
 }

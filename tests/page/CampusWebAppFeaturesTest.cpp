@@ -165,7 +165,7 @@ TEST_F(WebAppFeaturesTest, NotificationOriginsFollowTheServer) {
   finishLoad();
   JsonValue patch = JsonValue::object();
   patch["serverURL"] = "http://127.0.0.1:8123/";
-  page->applyNativePrefsPatch(patch);
+  page->settingsPanel().applyNativePrefsPatch(patch);
   EXPECT_EQ(view->notificationOrigins,
             (std::vector<std::string>{"http://127.0.0.1:8123", "https://127.0.0.1:8123",
                                       "https://campus.example.test",

@@ -1,12 +1,16 @@
 #include "fake/FakePlatform.h"
 #include "page/CampusWebViewController.h"
+#include "page/LoadFailureTexts.h"
+#include "page/PageHostFixture.h"
+#include "page/PageLoadFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
-#include <utility>
+#include <vector>
 
 namespace tilewick {
 namespace {
@@ -14,21 +18,13 @@ namespace {
 constexpr const char* kDefault = "https://campus.example.test";
 constexpr const char* kFallback = "https://campus-fallback.example.dev";
 
-class CampusWebViewControllerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    host.loadView();
-    view = platform.webViews.back();
-  }
-  void fail(int code, const std::string& description = "Could not connect") {
-    view->events.onProvisionalLoadFailed(LoadFailure{code, description});
-  }
+using CampusWebViewControllerTest = PageLoadFixture;
+// Faults of the campus servers and of the page's process.
+using PageFaultTest = PageLoadFixture;
+// The page's messages, as the page host carries them out.
+using PageBridgeTest = PageHostFixture;
 
-  FakePlatform platform;
-  AppConfig config{platform.settings, {kDefault, kFallback}};
-  CampusWebViewController host{platform, config};
-  FakeWebView* view = nullptr;
-};
+// ---- Life cycle
 
 TEST_F(CampusWebViewControllerTest, ConfiguresTheWebView) {
   EXPECT_EQ(view->configuration.userAgent,
@@ -46,7 +42,7 @@ TEST_F(CampusWebViewControllerTest, ConfiguresTheWebView) {
 TEST_F(CampusWebViewControllerTest, FirstLoadUsesTheSavedServerAndRoom) {
   config.setServerURL("http://127.0.0.1:8123/");
   config.setRoomID("Lobby");
-  host.viewDidLoad();
+  host.startFirstLoad();
   ASSERT_EQ(view->loads.size(), 1u);
   EXPECT_EQ(view->loads[0], "http://127.0.0.1:8123?room=Lobby");
   EXPECT_EQ(view->loadingStatusText, "正在连接 127.0.0.1 (room:Lobby)…");
@@ -93,25 +89,6 @@ TEST_F(CampusWebViewControllerTest, PageCallTexts) {
   EXPECT_EQ(view->scripts[2], "window.__setNativeMiniWindow?.(true, false);");
   EXPECT_EQ(view->scripts[3], "window.__setMacOSFullScreen && window.__setMacOSFullScreen(true)");
   EXPECT_EQ(view->scripts[4], "window.__setMacOSFullScreen && window.__setMacOSFullScreen(false)");
-}
-
-// The engine's developer tools come only with TILEWICK_DEVELOPER_TOOLS=1, read from the
-// client's environment when the view is built.
-TEST(CampusWebViewControllerNoViewTest, DeveloperToolsOnlyWithTheExactSwitch) {
-  const std::pair<std::optional<std::string>, bool> cases[] = {
-      {std::nullopt, false}, {"1", true},    {"", false},     {"0", false},   {"true", false},
-      {"yes", false},        {" 1", false},  {"1\n", false}, {"11", false},
-  };
-  for (const auto& [value, enabled] : cases) {
-    FakePlatform platform;
-    if (value) platform.desktopFake.environment["TILEWICK_DEVELOPER_TOOLS"] = *value;
-    AppConfig config{platform.settings, {kDefault, kFallback}};
-    CampusWebViewController host{platform, config};
-    host.loadView();
-    ASSERT_EQ(platform.webViews.size(), 1u);
-    EXPECT_EQ(platform.webViews.back()->configuration.developerExtras, enabled)
-        << value.value_or("(unset)");
-  }
 }
 
 TEST(CampusWebViewControllerNoViewTest, PageCallsBeforeTheViewExistDoNothing) {
@@ -209,122 +186,6 @@ TEST_F(CampusWebViewControllerTest, RetryReloadsAndSwitchAsksForTheDialog) {
   EXPECT_EQ(switches, 1);
 }
 
-TEST_F(CampusWebViewControllerTest, LinksStayInsideOnlyWithinACampusOrigin) {
-  config.setServerURL("http://127.0.0.1:8123");
-  struct Case {
-    std::optional<std::string> url;
-    NavigationType type;
-    NavigationPolicy expected;
-  };
-  const Case cases[] = {
-      {std::nullopt, NavigationType::LinkActivated, NavigationPolicy::Allow},
-      // Forms, scripts and redirects keep the page in the view, wherever they lead.
-      {"https://elsewhere.example/", NavigationType::FormSubmitted, NavigationPolicy::Allow},
-      {"https://elsewhere.example/", NavigationType::Other, NavigationPolicy::Allow},
-      // Saved, default and fallback server, and the https form of the saved http one.
-      {"http://127.0.0.1:8123/room", NavigationType::LinkActivated, NavigationPolicy::Allow},
-      {"https://127.0.0.1:8123/room", NavigationType::LinkActivated, NavigationPolicy::Allow},
-      {"https://CAMPUS.example.test:443/x", NavigationType::LinkActivated, NavigationPolicy::Allow},
-      {std::string(kFallback) + "/", NavigationType::LinkActivated, NavigationPolicy::Allow},
-      // Same host, another port; same port, another host; unreadable: all foreign.
-      {"https://campus.example.test:8443/x", NavigationType::LinkActivated, NavigationPolicy::Cancel},
-      {"http://127.0.0.2:8123/", NavigationType::LinkActivated, NavigationPolicy::Cancel},
-      {"http://127.0.0.1:8123/?a|b", NavigationType::LinkActivated, NavigationPolicy::Cancel},
-      // Frames' own documents.
-      {"about:blank", NavigationType::Other, NavigationPolicy::Allow},
-      {"data:text/html,<p>x", NavigationType::Other, NavigationPolicy::Allow},
-      {"blob:http://127.0.0.1:8123/5b1c", NavigationType::Other, NavigationPolicy::Allow},
-      // Other applications' schemes never load in the view, however they are reached.
-      {"mailto:someone@example.test", NavigationType::Other, NavigationPolicy::Cancel},
-      {"file:///etc/passwd", NavigationType::LinkActivated, NavigationPolicy::Cancel},
-      {"tilewick://open?room=x", NavigationType::Other, NavigationPolicy::Cancel},
-      {"not an address", NavigationType::Other, NavigationPolicy::Cancel},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(view->events.decideNavigationPolicy(NavigationAction{c.url, c.type, true}),
-              c.expected)
-        << c.url.value_or("(none)");
-  }
-  EXPECT_EQ(platform.desktopFake.openedUrls,
-            (std::vector<std::string>{"https://campus.example.test:8443/x", "http://127.0.0.2:8123/",
-                                      "http://127.0.0.1:8123/?a|b"}))
-      << "web addresses leave for the browser; no other application starts without a click";
-}
-
-// A new window never opens inside the client: its address leaves as a link would, an app link
-// only for the member's own click and after asking.
-TEST_F(CampusWebViewControllerTest, NewWindowsLeaveTheClient) {
-  platform.desktopFake.schemeHandlers["mailto"] = {"mail.desktop", "Mail", {}};
-  const std::string campusDocument = std::string(kDefault) + "/?room=main";
-  auto newWindow = [&](std::optional<std::string> url, bool userGesture, bool redirect = false) {
-    NavigationAction action{std::move(url), NavigationType::Other, userGesture, redirect,
-                            campusDocument};
-    view->events.onNewWindowRequested(action);
-  };
-  view->events.onMemberInteraction(MemberInteraction{kDefault, true, true});
-  newWindow("https://elsewhere.example/new", false);
-  newWindow("https://elsewhere.example/burst", false);
-  newWindow(std::string(kDefault) + "/?room=main", true);
-  newWindow(std::nullopt, true);
-  newWindow("about:blank", true);
-  newWindow("mailto:scripted@example.test", false);
-  newWindow("mailto:redirected@example.test", true, true);
-  platform.dialogsFake.answers.push_back(AlertResponse{0, {}});
-  newWindow("mailto:team@example.test", true);
-  platform.schedulerFake.runPending();
-  EXPECT_EQ(platform.dialogsFake.shown.size(), 1u);
-  EXPECT_EQ(platform.desktopFake.openedUrls,
-            (std::vector<std::string>{"https://elsewhere.example/new",
-                                      std::string(kDefault) + "/?room=main",
-                                      "mailto:team@example.test"}));
-}
-
-}  // namespace
-}  // namespace tilewick
-
-namespace tilewick {
-namespace {
-
-// Faults of the campus servers and of the page's process.
-class PageFaultTest : public CampusWebViewControllerTest {
- protected:
-  void failWith(LoadFailureKind kind, int status = 0) {
-    view->events.onProvisionalLoadFailed(LoadFailure{1, "engine text", kind, status});
-  }
-  std::size_t loadsOf(const std::string& prefix) const {
-    return static_cast<std::size_t>(std::count_if(
-        view->loads.begin(), view->loads.end(),
-        [&](const std::string& load) { return load.rfind(prefix, 0) == 0; }));
-  }
-};
-
-TEST_F(PageFaultTest, EachFailureKindHasItsOwnMessage) {
-  struct Case {
-    LoadFailure failure;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {{kLoadTimedOutCode, "The request timed out.", LoadFailureKind::TimedOut},
-       "连接超时：服务器没有及时回应。"},
-      {{1, "Could not connect", LoadFailureKind::CannotConnect},
-       "无法连接到服务器，请检查网络连接和服务器地址。"},
-      {{103, "Not allowed to use restricted network port", LoadFailureKind::AddressNotAllowed},
-       "这个地址不允许访问（端口或协议被禁止），请换一个服务器地址。"},
-      {{102, "Frame load interrupted", LoadFailureKind::ServerError, 503},
-       "服务器出错（HTTP 503），请稍后重试。"},
-      {{1, "Connection terminated unexpectedly", LoadFailureKind::CutOff},
-       "服务器的回应中途中断，页面没有完整载入。"},
-      {{42, "Something else", LoadFailureKind::Other}, "页面载入失败，请重试。"},
-  };
-  for (const Case& c : cases) {
-    host.loadCampus(*Url::parse("https://custom.example/?room=main"));
-    view->events.onProvisionalLoadFailed(c.failure);
-    EXPECT_TRUE(view->errorOverlayVisible);
-    EXPECT_EQ(view->errorMessage,
-              std::string(c.expected) + "\n当前地址：https://custom.example/?room=main");
-  }
-}
-
 TEST_F(PageFaultTest, AServerErrorFromACampusServerIsAFailedLoad) {
   config.setServerURL("https://custom.example");
   struct Case {
@@ -363,8 +224,8 @@ TEST(PageFaultSameHostTest, TheFallbackIsTriedOncePerLoadWhateverTheHosts) {
   FakePlatform platform;
   AppConfig config{platform.settings, {"http://127.0.0.1:27814", "http://127.0.0.1:27815"}};
   CampusWebViewController host{platform, config};
-  host.loadView();
-  host.viewDidLoad();
+  host.buildWebView();
+  host.startFirstLoad();
   FakeWebView& view = *platform.webViews.back();
   for (int failure = 0; failure < 5; ++failure) {
     view.events.onProvisionalLoadFailed(LoadFailure{1, "", LoadFailureKind::CannotConnect});
@@ -384,7 +245,7 @@ TEST(PageFaultSameHostTest, TheFallbackIsTriedOncePerLoadWhateverTheHosts) {
 }
 
 TEST_F(PageFaultTest, RetryAfterAFailedFallbackStartsFromTheSavedServer) {
-  host.viewDidLoad();
+  host.startFirstLoad();
   failWith(LoadFailureKind::CannotConnect);
   failWith(LoadFailureKind::ServerError, 502);
   ASSERT_TRUE(view->errorOverlayVisible);
@@ -408,7 +269,7 @@ TEST_F(PageFaultTest, RetryAfterAFailedFallbackStartsFromTheSavedServer) {
 TEST_F(PageFaultTest, ALoadThatStopsMakingProgressFailsLikeAnyOther) {
   FakeScheduler& clock = platform.schedulerFake;
   const double timeout = CampusWebViewController::kLoadTimeoutSeconds;
-  host.viewDidLoad();
+  host.startFirstLoad();
   for (int part = 0; part < 5; ++part) {
     clock.advance(timeout - 1);
     view->events.onLoadProgress();
@@ -438,7 +299,7 @@ TEST_F(PageFaultTest, ALoadThatStopsMakingProgressFailsLikeAnyOther) {
 TEST_F(PageFaultTest, TheTimeoutCountsFromTheLastLoadsStartOrProgress) {
   FakeScheduler& clock = platform.schedulerFake;
   const double timeout = CampusWebViewController::kLoadTimeoutSeconds;
-  host.viewDidLoad();
+  host.startFirstLoad();
   clock.advance(timeout - 1);
   view->events.onLoadFinished();
   clock.advance(3 * timeout);
@@ -467,7 +328,7 @@ TEST_F(PageFaultTest, TheTimeoutCountsFromTheLastLoadsStartOrProgress) {
 }
 
 TEST_F(PageFaultTest, ADeadPageProcessReloadsOnceThenShowsTheError) {
-  host.viewDidLoad();
+  host.startFirstLoad();
   view->events.onLoadFinished();
   view->current = std::string(kDefault) + "/?room=main&map=hq";
   view->events.onWebProcessTerminated();
@@ -490,66 +351,10 @@ TEST_F(PageFaultTest, ADeadPageProcessReloadsOnceThenShowsTheError) {
   EXPECT_EQ(view->loads.size(), 4u) << "the member's retry loads the page again";
 }
 
-LoadFailure certificateFailure(std::optional<std::string> url, CertificateProblem problem) {
-  LoadFailure failure;
-  failure.description = "engine text";
-  failure.kind = LoadFailureKind::CertificateRejected;
-  failure.url = std::move(url);
-  failure.certificateProblem = problem;
-  return failure;
-}
-
-TEST_F(PageFaultTest, ACertificateFailureNamesTheHostAndTheReason) {
-  struct Case {
-    std::optional<std::string> url;
-    CertificateProblem problem;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"https://custom.example/?room=main", CertificateProblem::UnknownIssuer,
-       "服务器 custom.example 的安全证书无效：证书不是由受信任的机构签发的。连接不安全，已停止载入。"},
-      {"https://custom.example/", CertificateProblem::Expired,
-       "服务器 custom.example 的安全证书无效：证书已过期。连接不安全，已停止载入。"},
-      {"https://custom.example/", CertificateProblem::NotYetValid,
-       "服务器 custom.example 的安全证书无效：证书尚未生效。连接不安全，已停止载入。"},
-      {"https://custom.example/", CertificateProblem::WrongHost,
-       "服务器 custom.example 的安全证书无效：证书不属于这个地址。连接不安全，已停止载入。"},
-      {"https://custom.example/", CertificateProblem::Revoked,
-       "服务器 custom.example 的安全证书无效：证书已被吊销。连接不安全，已停止载入。"},
-      {"https://custom.example/", CertificateProblem::Insecure,
-       "服务器 custom.example 的安全证书无效：证书使用了不安全的算法。连接不安全，已停止载入。"},
-      {"https://custom.example/", CertificateProblem::Other,
-       "服务器 custom.example 的安全证书无效：证书无法验证。连接不安全，已停止载入。"},
-      // The host as the member would type it; the port is not part of the name.
-      {"https://Custom.Example:8443/", CertificateProblem::Expired,
-       "服务器 custom.example 的安全证书无效：证书已过期。连接不安全，已停止载入。"},
-      {"https://127.0.0.1:27816/?room=main", CertificateProblem::UnknownIssuer,
-       "服务器 127.0.0.1 的安全证书无效：证书不是由受信任的机构签发的。连接不安全，已停止载入。"},
-      // Without an address the engine named, the text still says what went wrong.
-      {std::nullopt, CertificateProblem::Revoked,
-       "服务器的安全证书无效：证书已被吊销。连接不安全，已停止载入。"},
-      {"not an address", CertificateProblem::Other,
-       "服务器的安全证书无效：证书无法验证。连接不安全，已停止载入。"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(loadFailureText(certificateFailure(c.url, c.problem)), c.expected)
-        << c.url.value_or("(no address)");
-  }
-
-  // On the cover, the address of the load follows as for every failure.
-  host.loadCampus(*Url::parse("https://custom.example/?room=main"));
-  view->events.onProvisionalLoadFailed(
-      certificateFailure("https://custom.example/?room=main", CertificateProblem::Expired));
-  EXPECT_TRUE(view->errorOverlayVisible);
-  EXPECT_EQ(view->errorMessage,
-            "服务器 custom.example 的安全证书无效：证书已过期。连接不安全，已停止载入。"
-            "\n当前地址：https://custom.example/?room=main");
-}
-
 // The fallback may be served over plain http: a campus whose certificate is refused must not
 // be swapped for it, neither at once nor on the member's retry.
 TEST_F(PageFaultTest, ACertificateFailureOnTheDefaultServerDoesNotFallBack) {
-  host.viewDidLoad();
+  host.startFirstLoad();
   const std::string address = std::string(kDefault) + "?room=main";
   ASSERT_EQ(view->loads, std::vector<std::string>{address});
   view->events.onProvisionalLoadFailed(
@@ -573,6 +378,174 @@ TEST_F(PageFaultTest, ACertificateFailureOnTheDefaultServerDoesNotFallBack) {
   view->events.onRetryTapped();
   failWith(LoadFailureKind::CannotConnect);
   EXPECT_EQ(loadsOf(kFallback), 1u);
+}
+
+// ---- Page messages
+
+TEST_F(PageBridgeTest, MalformedOrForeignMessagesChangeNothing) {
+  finishLoad();
+  const BridgeSnapshot before = snapshot();
+  const JsonValue copy = {{"type", "copy"}, {"text", "x"}};
+  post(copy, kCampusDocument, "otherHandler");
+  post("copy");
+  post(JsonValue::array({"copy", "x"}));
+  post(JsonValue::object());
+  post({{"type", 5}, {"text", "x"}});
+  post({{"type", "Copy"}, {"text", "x"}});
+  post({{"type", "noSuchKind"}});
+  post({{"type", "copy"}});
+  post({{"type", "copy"}, {"text", 42}});
+  post({{"type", "saveImage"}, {"filename", "a"}});
+  post({{"type", "updateNativePrefs"}});
+  post({{"type", "updateNativePrefs"}, {"patch", 5}});
+  post({{"type", "updateNativePrefs"}, {"patch", JsonValue::array()}});
+  post({{"type", "setActivityThresholds"}, {"readingMin", "20"}, {"afkMin", "15"}});
+  // Pages on other hosts, and documents without one, are not the campus.
+  for (const char* document : {"https://elsewhere.example/", "file:///tmp/page.html", "about:blank", ""}) {
+    post(copy, document);
+    post({{"type", "updateNativePrefs"}, {"patch", {{"launchAtLogin", true}}}}, document);
+    post({{"type", "reloadCampus"}}, document);
+  }
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(PageBridgeTest, EveryCampusHostMayPost) {
+  const char* documents[] = {"http://127.0.0.1:8123/elsewhere", "https://127.0.0.1:8123/",
+                             "https://CAMPUS.example.test/x",
+                             "https://campus-fallback.example.dev/?room=a"};
+  for (const char* document : documents) {
+    post({{"type", "copy"}, {"text", document}}, document);
+    EXPECT_EQ(platform.desktopFake.clipboard, document);
+  }
+}
+
+TEST_F(PageBridgeTest, DispatchTable) {
+  struct Case {
+    const char* name;
+    JsonValue body;
+    std::vector<std::string> expectedLog;
+  };
+  const Case cases[] = {
+      {"mini with a text flag", {{"type", "setMiniMode"}, {"enabled", "yes"}}, {"mini off pinned"}},
+      {"mini on, unpinned", {{"type", "setMiniMode"}, {"enabled", true}, {"pinned", false}}, {"mini on"}},
+      {"pin without a value", {{"type", "setAlwaysOnTop"}}, {"pin on"}},
+      {"pin off", {{"type", "setAlwaysOnTop"}, {"pinned", false}}, {"pin off"}},
+      {"pin given as the number 0", {{"type", "setAlwaysOnTop"}, {"pinned", 0}}, {"pin off"}},
+      {"reset", {{"type", "resetMiniPosition"}, {"extra", 1}}, {"reset"}},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    post(c.body);
+    EXPECT_EQ(log, c.expectedLog) << c.name;
+  }
+}
+
+// Numbers and booleans reach the client as one kind of value: where a message's member is a
+// flag, a number stands for it (0 is off, any other on); a NaN stands for nothing.
+TEST_F(PageBridgeTest, NumbersStandForTheFlagsOfAMessage) {
+  struct Case {
+    const char* name;
+    JsonValue body;
+    std::vector<std::string> expectedLog;
+  };
+  const Case cases[] = {
+      {"on and unpinned", {{"type", "setMiniMode"}, {"enabled", 1}, {"pinned", 0}}, {"mini on"}},
+      {"off and pinned", {{"type", "setMiniMode"}, {"enabled", 0.0}, {"pinned", -2.5}},
+       {"mini off pinned"}},
+      {"NaN: as if missing", {{"type", "setMiniMode"}, {"enabled", kNaN}, {"pinned", kNaN}},
+       {"mini off pinned"}},
+      {"a huge count is on",
+       {{"type", "setMiniMode"}, {"enabled", std::numeric_limits<std::uint64_t>::max()}},
+       {"mini on pinned"}},
+      {"pin off by 0", {{"type", "setAlwaysOnTop"}, {"pinned", -0.0}}, {"pin off"}},
+      {"pin on by 7", {{"type", "setAlwaysOnTop"}, {"pinned", 7}}, {"pin on"}},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    post(c.body);
+    EXPECT_EQ(log, c.expectedLog) << c.name;
+  }
+}
+
+TEST_F(PageBridgeTest, UnsetCallbacksDoNothing) {
+  host.onMiniModeRequested = nullptr;
+  host.onAlwaysOnTopRequested = nullptr;
+  host.onResetMiniRequested = nullptr;
+  host.onMiniOpacityChanged = nullptr;
+  post({{"type", "setMiniMode"}, {"enabled", true}});
+  post({{"type", "setAlwaysOnTop"}});
+  post({{"type", "resetMiniPosition"}});
+  post({{"type", "updateNativePrefs"}, {"patch", {{"lastMiniPinned", false}, {"miniOpacity", 0.8}}}});
+  EXPECT_FALSE(config.lastMiniPinned());
+  EXPECT_DOUBLE_EQ(config.miniWindowOpacity(), 0.8);
+}
+
+TEST_F(PageBridgeTest, CopyPutsTextOnTheClipboard) {
+  post({{"type", "copy"}, {"text", "邀请 tilewick://open?room=a"}});
+  EXPECT_EQ(platform.desktopFake.clipboard, "邀请 tilewick://open?room=a");
+  post({{"type", "copy"}, {"text", ""}});
+  EXPECT_EQ(platform.desktopFake.clipboard, "");
+}
+
+TEST_F(PageBridgeTest, WindowDragNeedsAWindowAndAHeldPress) {
+  post({{"type", "dragWindow"}});
+  EXPECT_EQ(view->windowDrags, 0) << "no press: nothing";
+  view->primaryButtonHeld = true;
+  post({{"type", "dragWindow"}});
+  EXPECT_EQ(view->windowDrags, 1);
+  post({{"type", "zoomWindow"}});
+  post({{"type", "zoomWindow"}});
+  EXPECT_EQ(window.maximizeToggles, 2);
+}
+
+TEST(PageBridgeNoWindowTest, DragZoomAndSaveNeedAWindow) {
+  FakePlatform platform;
+  AppConfig config{platform.settings, {kDefault, kFallback}};
+  CampusWebViewController host{platform, config};
+  host.buildWebView();
+  FakeWebView& view = *platform.webViews.back();
+  view.primaryButtonHeld = true;
+  auto post = [&](JsonValue body) {
+    view.events.onScriptMessage(ScriptMessage{"nativeApp", std::move(body), kDefault, kDefault});
+  };
+  post({{"type", "dragWindow"}});
+  post({{"type", "saveImage"}, {"filename", "a"}, {"dataUrl", "data:image/png;base64,AAAA"}});
+  EXPECT_EQ(view.windowDrags, 0);
+  EXPECT_TRUE(platform.dialogsFake.saveDialogs.empty());
+}
+
+TEST_F(PageBridgeTest, ThresholdsAreBoundedAndNaNEndsAtTheUpperBound) {
+  struct Case {
+    JsonValue readingMin;
+    JsonValue afkMin;
+    double expectedReading;
+    double expectedAfk;
+  };
+  const Case cases[] = {
+      {0.5, 1, 60, 120},
+      {100, 200, 3600, 7200},
+      {10, 15, 600, 900},
+      {kNaN, kNaN, 3600, 7200},
+      {-5, -std::numeric_limits<double>::infinity(), 60, 120},
+      {std::numeric_limits<double>::infinity(), 2.5, 3600, 150},
+      {"20", 30, 3600, 1800},  // text leaves the reading grace as it was (from the row before)
+      {nullptr, true, 3600, 120},  // a flag counts as the number 1: a minute, raised to the bound
+  };
+  for (const Case& c : cases) {
+    post({{"type", "setActivityThresholds"}, {"readingMin", c.readingMin}, {"afkMin", c.afkMin}});
+    EXPECT_EQ(host.activityMonitor().readingGraceSec, c.expectedReading) << c.readingMin.dump();
+    EXPECT_EQ(host.activityMonitor().afkThresholdSec, c.expectedAfk) << c.afkMin.dump();
+  }
+  EXPECT_EQ(boundedThresholdSeconds(kNaN, 60, 3600), 3600);
+}
+
+TEST_F(PageBridgeTest, AccessibilityAndReloadMessages) {
+  platform.desktopFake.installedApplications = {"org.gnome.Settings.desktop", "systemsettings.desktop"};
+  post({{"type", "openAccessibilitySettings"}});
+  EXPECT_EQ(platform.desktopFake.launchAttempts.back(), "org.gnome.Settings.desktop")
+      << "the first installed one, and only that one";
+  post({{"type", "reloadCampus"}});
+  EXPECT_EQ(view->loads.size(), 1u);
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST_F(FrameRequestersTest, AnnouncedOriginsAndReferrersTellWhoAsks) {
 class FramePowersHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host.loadView();
+    host.buildWebView();
     view = platform.webViews.back();
     view->document = std::string(kCampusDocument);
     host.attachToWindow(window);

@@ -11,7 +11,7 @@ namespace {
 class PageVisibilityTest : public ::testing::Test {
  protected:
   void build() {
-    host.loadView();
+    host.buildWebView();
     view = platform.webViews.back();
   }
   size_t count(const std::string& entry) const {
@@ -57,7 +57,7 @@ TEST_F(PageVisibilityTest, AScreenLockedAtStartHidesThePageFromTheBeginning) {
 TEST_F(PageVisibilityTest, FollowsTheScreenWithTheActivityMonitorOff) {
   config.setActivityMonitorEnabled(false);
   build();
-  host.viewDidLoad();
+  host.startFirstLoad();
   EXPECT_FALSE(host.activityMonitor().isRunning());
   EXPECT_EQ(screen.observerCount(), 1u);
   screen.setLocked(true);
@@ -68,7 +68,7 @@ TEST_F(PageVisibilityTest, FollowsTheScreenWithTheActivityMonitorOff) {
 
 TEST_F(PageVisibilityTest, SnapshotsKeepReachingTheHiddenPage) {
   build();
-  host.viewDidLoad();
+  host.startFirstLoad();
   view->events.onLoadFinished();
   screen.setLocked(true);
   platform.presenceFake.screenLocked = true;

@@ -57,7 +57,7 @@ TEST_F(RenderingEnvironmentTest, ThePageHostConfiguresTheEngineFromTheDetection)
   AppConfig config{platform.settings, {"https://campus.example.test", "https://fallback.example"}};
   platform.graphicsFake.driver = GraphicsDriver::Software;
   CampusWebViewController host{platform, config};
-  host.loadView();
+  host.buildWebView();
   EXPECT_FALSE(platform.webViews.back()->configuration.hardwareAcceleration);
   EXPECT_FALSE(platform.webViews.back()->configuration.webGL);
   EXPECT_TRUE(platform.webViews.back()->configuration.singleDocumentCaches);

@@ -457,7 +457,7 @@ void GtkWindowPort::toggleFullScreen() {
   }
 }
 
-void GtkWindowPort::miniaturize() { gtk_window_iconify(gtkWindow()); }
+void GtkWindowPort::minimize() { gtk_window_iconify(gtkWindow()); }
 
 void GtkWindowPort::toggleMaximized() {
   if (gtk_window_is_maximized(gtkWindow())) {

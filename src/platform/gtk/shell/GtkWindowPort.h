@@ -46,7 +46,7 @@ class GtkWindowPort : public Window {
   bool isFullScreen() const override { return fullScreen_; }
   void toggleFullScreen() override;
   void toggleMaximized() override;
-  void miniaturize() override;
+  void minimize() override;
 
   GtkWindow* gtkWindow() const { return GTK_WINDOW(window_.get()); }
 

@@ -1,68 +1,24 @@
-#include "app/AppMain.h"
-#include "app/PageCommands.h"
-#include "fake/FakePlatform.h"
+#include "app/AppShellFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace tilewick {
 namespace {
 
-constexpr const char* kDefaultServer = "https://campus.example.test";
+// The menu bar's, the tray's and the shortcuts' commands, chosen in the launched client.
+using MenuActionsTest = AppShellFixture;
 
-class AppShellTest : public ::testing::Test {
- protected:
-  FakePlatform platform;
-  AppConfig config{platform.settings, {kDefaultServer, ""}};
-  AppDelegate delegate{platform, config};
-  ApplicationEvents events = delegate.applicationEvents();
-
-  void launch() { events.onActivate(); }
-  FakeWindow& window() { return *platform.windows.at(0); }
-  FakeWebView& page() { return *platform.webViews.at(0); }
-  FakeMenuBar& menu() { return platform.menuBarFake; }
-  int activations() const { return platform.applicationFake.activateCount; }
-
-  size_t scriptsContaining(const std::string& needle) {
-    if (platform.webViews.empty()) return 0;
-    const auto& scripts = page().scripts;
-    return std::count_if(scripts.begin(), scripts.end(), [&](const std::string& script) {
-      return script.find(needle) != std::string::npos;
-    });
-  }
-  size_t clicksOn(const std::string& id) {
-    return scriptsContaining("document.getElementById('" + id + "');");
-  }
-};
-
-TEST_F(AppShellTest, LaunchBuildsMenuBarAndTrayBeforeTheWindow) {
-  launch();
-  EXPECT_EQ(menu().installCount, 1);
-  ASSERT_EQ(menu().menus.size(), 6u);
-  EXPECT_EQ(menu().menus[0].title, "Tilewick");
-  ASSERT_EQ(platform.statusItems.size(), 1u);
-  FakeStatusItem& tray = *platform.statusItems[0];
-  EXPECT_EQ(delegate.statusItem(), &tray);
-  EXPECT_EQ(tray.iconName, "app.tilewick.Tilewick");
-  EXPECT_EQ(tray.label, "") << "no text while the icon shows";
-  EXPECT_EQ(tray.tooltip, "Tilewick · 悬浮小窗与考勤");
-  ASSERT_EQ(tray.items.size(), 9u);
-  EXPECT_EQ(tray.items[8].title, "退出 Tilewick");
+AlertResponse answer(std::optional<size_t> button, std::vector<std::string> texts = {}) {
+  return AlertResponse{button, std::move(texts)};
 }
 
-TEST_F(AppShellTest, TrayShowsTheHouseWhereNoIconCanBeShown) {
-  platform.statusIconAvailable = false;
-  launch();
-  FakeStatusItem& tray = *platform.statusItems.at(0);
-  EXPECT_EQ(tray.label, "⌂");
-  EXPECT_EQ(tray.tooltip, "Tilewick · 悬浮小窗与考勤");
-  ASSERT_EQ(tray.items.size(), 9u);
-  tray.onAction("terminate:");
-  EXPECT_EQ(platform.applicationFake.quitCount, 1) << "the same menu still works";
-}
-
-TEST_F(AppShellTest, ActionsNothingCanPerformAreDisabled) {
+TEST_F(MenuActionsTest, ActionsNothingCanPerformAreDisabled) {
   launch();
   EXPECT_FALSE(menu().isEnabled("hideOtherApplications:"));
   EXPECT_FALSE(menu().isEnabled("unhideAllApplications:"));
@@ -90,10 +46,10 @@ TEST_F(AppShellTest, ActionsNothingCanPerformAreDisabled) {
   EXPECT_FALSE(window().visible) << "page commands do not show the window";
 }
 
-TEST_F(AppShellTest, StandardActionsReachTheWindowAndTheApplication) {
+TEST_F(MenuActionsTest, StandardActionsReachTheWindowAndTheApplication) {
   launch();
   menu().choose("performMiniaturize:");
-  EXPECT_EQ(window().miniaturizeCount, 1);
+  EXPECT_EQ(window().minimizeCount, 1);
   menu().choose("performZoom:");
   EXPECT_EQ(window().maximizeToggles, 1);
   menu().choose("toggleFullScreen:");
@@ -104,44 +60,44 @@ TEST_F(AppShellTest, StandardActionsReachTheWindowAndTheApplication) {
   EXPECT_EQ(platform.applicationFake.quitCount, 1);
 }
 
-TEST_F(AppShellTest, BeforeLaunchOwnActionsDoNothingToPageOrWindow) {
+TEST_F(MenuActionsTest, BeforeLaunchOwnActionsDoNothingToPageOrWindow) {
   for (const char* action : {"goHQ", "openBuilder", "copyInviteLink", "reloadCampus", "zoomIn",
                              "toggleAlwaysOnTop", "openAppSettings"}) {
-    delegate.performAction(action);
+    actions().perform(action);
   }
   EXPECT_TRUE(platform.windows.empty());
   EXPECT_TRUE(platform.webViews.empty());
-  delegate.toggleMiniCornerWindow();
+  actions().toggleMiniCornerWindow();
   EXPECT_EQ(activations(), 1) << "window commands still activate the application";
 }
 
-TEST_F(AppShellTest, ZoomStepsAreClampedButNeverRounded) {
+TEST_F(MenuActionsTest, ZoomStepsAreClampedButNeverRounded) {
   launch();
   CampusWebViewController& host = delegate.windowController()->webViewController();
-  for (int step = 0; step < 4; ++step) delegate.zoomIn();
+  for (int step = 0; step < 4; ++step) actions().zoomIn();
   EXPECT_LT(host.currentZoom, 1.5);
-  delegate.zoomIn();
+  actions().zoomIn();
   EXPECT_EQ(host.currentZoom, 1.5) << "five steps from 1.0 reach the maximum";
-  delegate.zoomIn();
+  actions().zoomIn();
   EXPECT_EQ(host.currentZoom, 1.5);
   EXPECT_EQ(page().zoomLevel, 1.5);
 
-  delegate.zoomReset();
+  actions().zoomReset();
   EXPECT_EQ(host.currentZoom, 1.0);
-  for (int step = 0; step < 3; ++step) delegate.zoomOut();
+  for (int step = 0; step < 3; ++step) actions().zoomOut();
   EXPECT_GT(host.currentZoom, 0.7) << "0.1 is not exact in binary and nothing is rounded";
   EXPECT_LT(host.currentZoom, 0.7 + 1e-9);
-  delegate.zoomOut();
+  actions().zoomOut();
   EXPECT_EQ(host.currentZoom, 0.7);
-  delegate.zoomOut();
+  actions().zoomOut();
   EXPECT_EQ(host.currentZoom, 0.7);
   EXPECT_EQ(page().zoomLevel, 0.7);
-  delegate.zoomReset();
+  actions().zoomReset();
   EXPECT_EQ(host.currentZoom, 1.0);
   EXPECT_EQ(page().zoomLevel, 1.0);
 }
 
-TEST_F(AppShellTest, PageCommandsSendTheirScripts) {
+TEST_F(MenuActionsTest, PageCommandsSendTheirScripts) {
   launch();
   page().scripts.clear();
   menu().choose("goValley");
@@ -167,14 +123,14 @@ TEST_F(AppShellTest, PageCommandsSendTheirScripts) {
   EXPECT_EQ(activations(), 1);
 }
 
-TEST_F(AppShellTest, ReconnectReloadsTheCampus) {
+TEST_F(MenuActionsTest, ReconnectReloadsTheCampus) {
   launch();
   page().current = "https://campus.example.test/lobby?room=main";
   menu().choose("reloadCampus");
   EXPECT_EQ(page().loads.back(), "https://campus.example.test/lobby?room=main");
 }
 
-TEST_F(AppShellTest, TrayWindowCommands) {
+TEST_F(MenuActionsTest, TrayWindowCommands) {
   launch();
   CampusWindowController& controller = *delegate.windowController();
   FakeStatusItem& tray = *platform.statusItems.at(0);
@@ -212,7 +168,7 @@ TEST_F(AppShellTest, TrayWindowCommands) {
   EXPECT_EQ(activations(), 6) << "the settings panel activates once, by itself";
 }
 
-TEST_F(AppShellTest, AdminConsoleFromTrayClicksAfterAFullWindowIsBack) {
+TEST_F(MenuActionsTest, AdminConsoleFromTrayClicksAfterAFullWindowIsBack) {
   launch();
   CampusWindowController& controller = *delegate.windowController();
   controller.setMiniWindowMode(true, true, false);
@@ -234,110 +190,14 @@ TEST_F(AppShellTest, AdminConsoleFromTrayClicksAfterAFullWindowIsBack) {
   EXPECT_EQ(clicksOn("btnOpenAdminModal"), 2u) << "the second keeps its own click";
 }
 
-TEST_F(AppShellTest, AdminConsoleFromTrayWithoutWindowOnlyActivates) {
-  delegate.openAdminConsoleFromTray();
+TEST_F(MenuActionsTest, AdminConsoleFromTrayWithoutWindowOnlyActivates) {
+  actions().openAdminConsoleFromTray();
   platform.schedulerFake.advance(1);
   EXPECT_EQ(activations(), 1);
   EXPECT_TRUE(platform.webViews.empty());
 }
 
-TEST_F(AppShellTest, DeepLinks) {
-  // A link of megabytes loads an address of the usual length at once.
-  const std::string longLink = "tilewick://open?room=" + std::string(100, 'r') + "&map=" +
-                               std::string(100, 'm') + "&y=" + std::string(1 << 20, '7');
-  const std::string longLinkAddress = "https://campus.example.test?room=" + std::string(32, 'r') +
-                                      "&map=" + std::string(32, 'm') + "&y=" + std::string(32, '7');
-  const std::string longRoom(32, 'r');
-  struct Case {
-    const char* what;
-    std::vector<std::string> urls;
-    const char* savedRoom;  // after the link
-    const char* loaded;     // nullptr: nothing loaded, shown or activated
-  };
-  const Case cases[] = {
-      {"no query", {"tilewick://open"}, "Saved", "https://campus.example.test?room=Saved"},
-      {"empty room value", {"tilewick://open?room=&map=hq"}, "Saved",
-       "https://campus.example.test?room=main&map=hq"},
-      {"room without =", {"tilewick://open?room"}, "Saved", "https://campus.example.test?room=main"},
-      {"blanks", {"tilewick://open?room=Design%20Team&map=hq&x=3"}, "DesignTeam",
-       "https://campus.example.test?room=DesignTeam&map=hq&x=3"},
-      {"Chinese", {"tilewick://open?room=%E8%AE%BE%E8%AE%A1Team"}, "Team",
-       "https://campus.example.test?room=Team"},
-      {"only Chinese", {"tilewick://open?room=%E8%AE%BE%E8%AE%A1"}, "main",
-       "https://campus.example.test?room=main"},
-      {"empty map, x and y", {"tilewick://open?room=a&map=&x=&y"}, "a",
-       "https://campus.example.test?room=a"},
-      {"names are case-sensitive", {"tilewick://open?Room=Other&MAP=beach&y=7"}, "Saved",
-       "https://campus.example.test?room=Saved&y=7"},
-      {"plus signs stay", {"tilewick://open?room=a&map=b+c"}, "a",
-       "https://campus.example.test?room=a&map=b%2Bc"},
-      {"first of several URLs", {"tilewick://open?room=First", "tilewick://open?room=Second"},
-       "First", "https://campus.example.test?room=First"},
-      {"first of a repeated name", {"tilewick://open?room=one&room=two&x=1&x=2"}, "one",
-       "https://campus.example.test?room=one&x=1"},
-      {"a link never names the server",
-       {"https://evil.example/path?room=a&server=https%3A%2F%2Fevil.example"}, "a",
-       "https://campus.example.test?room=a"},
-      {"any scheme", {"other:?map=rooftop"}, "Saved", "https://campus.example.test?room=Saved&map=rooftop"},
-      {"over-long values", {longLink}, longRoom.c_str(), longLinkAddress.c_str()},
-      {"not a URL", {"tilewick://open?room=a b"}, "Saved", nullptr},
-      {"no URL", {}, "Saved", nullptr},
-  };
-  launch();
-  for (const Case& c : cases) {
-    config.setRoomID("Saved");
-    window().hide();
-    const size_t loads = page().loads.size();
-    const int shown = window().presentCount;
-    const int activated = activations();
-    delegate.applicationOpenUrls(c.urls);
-    EXPECT_EQ(config.roomID(), c.savedRoom) << c.what;
-    if (c.loaded) {
-      ASSERT_EQ(page().loads.size(), loads + 1) << c.what;
-      EXPECT_EQ(page().loads.back(), c.loaded) << c.what;
-      EXPECT_TRUE(window().visible) << c.what;
-      EXPECT_EQ(window().presentCount, shown + 1) << c.what;
-      EXPECT_EQ(activations(), activated + 1) << c.what;
-    } else {
-      EXPECT_EQ(page().loads.size(), loads) << c.what;
-      EXPECT_FALSE(window().visible) << c.what;
-      EXPECT_EQ(activations(), activated) << c.what;
-    }
-  }
-}
-
-TEST_F(AppShellTest, DeepLinkKeepsTheWindowMode) {
-  launch();
-  delegate.windowController()->setMiniWindowMode(true, true, false);
-  delegate.applicationOpenUrls({"tilewick://open?map=beach"});
-  EXPECT_TRUE(delegate.windowController()->isMiniWindowMode());
-  EXPECT_EQ(page().loads.back(), "https://campus.example.test?room=main&map=beach");
-}
-
-TEST_F(AppShellTest, DeepLinkBeforeTheWindowSavesTheRoomAndActivates) {
-  delegate.applicationOpenUrls({"tilewick://open?room=Early&map=hq"});
-  EXPECT_EQ(config.roomID(), "Early");
-  EXPECT_EQ(activations(), 1);
-  EXPECT_TRUE(platform.webViews.empty());
-  launch();
-  EXPECT_EQ(page().loads.back(), "https://campus.example.test?room=Early")
-      << "launch opens the saved room, without the link's map";
-}
-
-TEST_F(AppShellTest, StartWithALinkLaunchesThenOpensIt) {
-  events.onOpenUrls({"tilewick://open?room=Design%20Team&map=hq&x=3"});
-  ASSERT_EQ(platform.windows.size(), 1u);
-  EXPECT_EQ(page().loads.back(), "https://campus.example.test?room=DesignTeam&map=hq&x=3");
-  events.onOpenUrls({"tilewick://open?map=beach"});
-  EXPECT_EQ(platform.windows.size(), 1u) << "a later link reuses the window";
-  EXPECT_EQ(page().loads.back(), "https://campus.example.test?room=DesignTeam&map=beach");
-}
-
-AlertResponse answer(std::optional<size_t> button, std::vector<std::string> texts = {}) {
-  return AlertResponse{button, std::move(texts)};
-}
-
-TEST_F(AppShellTest, RoomAndServerSheetShowsTheSettings) {
+TEST_F(MenuActionsTest, RoomAndServerSheetShowsTheSettings) {
   config.setRoomID("Lobby");
   config.setServerURL("https://other.example.test/");
   launch();
@@ -360,7 +220,7 @@ TEST_F(AppShellTest, RoomAndServerSheetShowsTheSettings) {
   EXPECT_EQ(alert.defaultButton, 0u);
 }
 
-TEST_F(AppShellTest, RoomAndServerSheetOutcomes) {
+TEST_F(MenuActionsTest, RoomAndServerSheetOutcomes) {
   struct Case {
     const char* what;
     AlertResponse response;
@@ -390,7 +250,7 @@ TEST_F(AppShellTest, RoomAndServerSheetOutcomes) {
     config.setServerURL("https://other.example.test");
     const size_t loads = page().loads.size();
     platform.dialogsFake.answers.push_back(c.response);
-    delegate.showRoomAndServerSheet();
+    actions().showRoomAndServerSheet();
     EXPECT_EQ(config.roomID(), c.room) << c.what;
     auto stored = platform.settings.read(AppConfig::serverKey);
     if (c.storedServer) {
@@ -407,26 +267,20 @@ TEST_F(AppShellTest, RoomAndServerSheetOutcomes) {
   }
   // After the server was removed the next sheet offers the default one.
   config.setServerURL("");
-  delegate.showRoomAndServerSheet();
+  actions().showRoomAndServerSheet();
   EXPECT_EQ(platform.dialogsFake.shown.back().textFields[1].text, kDefaultServer);
 }
 
-TEST_F(AppShellTest, SheetNeitherShowsNorActivates) {
+TEST_F(MenuActionsTest, SheetNeitherShowsNorActivates) {
   launch();
   window().hide();
   platform.dialogsFake.answers.push_back(answer(0, {"a", ""}));
-  delegate.showRoomAndServerSheet();
+  actions().showRoomAndServerSheet();
   EXPECT_FALSE(window().visible);
   EXPECT_EQ(activations(), 1);
 }
 
-TEST_F(AppShellTest, ErrorOverlaySwitchButtonOpensTheSheet) {
-  launch();
-  page().events.onSwitchServerTapped();
-  EXPECT_EQ(platform.dialogsFake.shown.size(), 1u);
-}
-
-TEST_F(AppShellTest, OnlyTheDialogsFieldsCanBeActedOnWhileItIsUp) {
+TEST_F(MenuActionsTest, OnlyTheDialogsFieldsCanBeActedOnWhileItIsUp) {
   launch();
   platform.editingFake.accepted = {EditingCommand::Paste};
   bool goHQEnabled = true;
@@ -435,10 +289,10 @@ TEST_F(AppShellTest, OnlyTheDialogsFieldsCanBeActedOnWhileItIsUp) {
     goHQEnabled = menu().isEnabled("goHQ");
     pasteEnabled = menu().isEnabled("paste:");
     platform.statusItems[0]->onAction("toggleMiniCornerWindow");
-    delegate.showRoomAndServerSheet();
+    actions().showRoomAndServerSheet();
     page().events.onSwitchServerTapped();
   };
-  delegate.showAboutDialog();
+  actions().showAboutDialog();
   EXPECT_FALSE(goHQEnabled);
   EXPECT_TRUE(pasteEnabled);
   EXPECT_EQ(platform.dialogsFake.shown.size(), 1u) << "one dialog at a time";
@@ -448,7 +302,7 @@ TEST_F(AppShellTest, OnlyTheDialogsFieldsCanBeActedOnWhileItIsUp) {
 
 // The same holds over an alert the delegate did not ask for (a page's, a report): its shortcuts
 // reach the alert, and only quitting acts.
-TEST_F(AppShellTest, OnlyQuittingActsOverAnAlertOfThePage) {
+TEST_F(MenuActionsTest, OnlyQuittingActsOverAnAlertOfThePage) {
   launch();
   bool goHQEnabled = true;
   bool terminateEnabled = false;
@@ -469,7 +323,7 @@ TEST_F(AppShellTest, OnlyQuittingActsOverAnAlertOfThePage) {
 // A quit from the tray, from a launcher's action or D-Bus (both reach the menu bar's actions)
 // or from the system ends the client also while a dialog is up: the dialogs close as if
 // dismissed, so the modal loop that would hold the client returns.
-TEST_F(AppShellTest, QuitEndsTheClientAlsoWhileADialogIsUp) {
+TEST_F(MenuActionsTest, QuitEndsTheClientAlsoWhileADialogIsUp) {
   launch();
   const std::pair<const char*, std::function<void()>> quits[] = {
       {"tray", [&] { platform.statusItems[0]->onAction("terminate:"); }},
@@ -484,18 +338,18 @@ TEST_F(AppShellTest, QuitEndsTheClientAlsoWhileADialogIsUp) {
       dialogs.whileRunning = nullptr;
       quit();
     };
-    delegate.showRoomAndServerSheet();
+    actions().showRoomAndServerSheet();
     EXPECT_EQ(platform.applicationFake.quitCount, quitsBefore + 1) << source;
     EXPECT_TRUE(dialogs.closedForQuit) << source;
   }
 }
 
-TEST_F(AppShellTest, AboutDialogShowsServerAndRoom) {
+TEST_F(MenuActionsTest, AboutDialogShowsServerAndRoom) {
   launch();
   menu().choose("showAboutDialog");
   config.setRoomID("Lobby");
   config.setServerURL("https://other.example.test");
-  delegate.showAboutDialog();
+  actions().showAboutDialog();
   ASSERT_EQ(platform.dialogsFake.shown.size(), 2u);
   const AlertDescription& fresh = platform.dialogsFake.shown[0];
   EXPECT_EQ(fresh.title, "关于 Tilewick");
