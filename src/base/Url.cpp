@@ -1,6 +1,7 @@
 #include "base/Url.h"
 
 #include <cctype>
+#include <optional>
 
 namespace tilewick {
 namespace {
@@ -35,14 +36,66 @@ bool isQueryChar(unsigned char c) { return isPchar(c) || c == '/' || c == '?'; }
 bool isRegNameChar(unsigned char c) { return isUnreserved(c) || isSubDelim(c); }
 bool isUserInfoChar(unsigned char c) { return isUnreserved(c) || isSubDelim(c) || c == ':'; }
 
+// "0" to "255", without leading zeros.
+bool isDecimalOctet(std::string_view text) {
+  if (text.empty() || text.size() > 3) return false;
+  if (text.size() > 1 && text.front() == '0') return false;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return value <= 255;
+}
+
+bool isIPv4Address(std::string_view text) {
+  for (int octet = 0; octet < 4; ++octet) {
+    const size_t dot = text.find('.');
+    const bool last = octet == 3;
+    if (last != (dot == std::string_view::npos)) return false;
+    if (!isDecimalOctet(text.substr(0, dot))) return false;
+    if (!last) text.remove_prefix(dot + 1);
+  }
+  return true;
+}
+
+// Counts the 16-bit groups of a colon-separated run ("1:2:3", or ending in an IPv4 address,
+// which counts two); nothing for a malformed run. An empty run has none.
+std::optional<int> ipv6GroupCount(std::string_view run, bool mayEndInIPv4) {
+  if (run.empty()) return 0;
+  int groups = 0;
+  while (true) {
+    const size_t colon = run.find(':');
+    const std::string_view group = run.substr(0, colon);
+    if (colon == std::string_view::npos && mayEndInIPv4 && group.find('.') != group.npos) {
+      return isIPv4Address(group) ? std::optional<int>(groups + 2) : std::nullopt;
+    }
+    if (group.empty() || group.size() > 4) return std::nullopt;
+    for (unsigned char c : group) {
+      if (!isHex(c)) return std::nullopt;
+    }
+    ++groups;
+    if (colon == std::string_view::npos) return groups;
+    run.remove_prefix(colon + 1);
+  }
+}
+
+// An IPv6 address as a URL writes it between brackets: eight groups, or fewer around one "::".
+bool isIPv6Address(std::string_view text) {
+  const size_t gap = text.find("::");
+  if (gap == std::string_view::npos) return ipv6GroupCount(text, true) == 8;
+  const std::string_view before = text.substr(0, gap);
+  const std::string_view after = text.substr(gap + 2);
+  if (after.find("::") != std::string_view::npos) return false;
+  const std::optional<int> head = ipv6GroupCount(before, false);
+  const std::optional<int> tail = ipv6GroupCount(after, true);
+  return head && tail && *head + *tail <= 7;
+}
+
 bool isValidHost(std::string_view host) {
   if (!host.empty() && host.front() == '[') {
-    if (host.back() != ']') return false;
-    std::string_view inner = host.substr(1, host.size() - 2);
-    for (unsigned char c : inner) {
-      if (!isHex(c) && c != ':' && c != '.' && !isRegNameChar(c)) return false;
-    }
-    return true;
+    if (host.size() < 2 || host.back() != ']') return false;
+    return isIPv6Address(host.substr(1, host.size() - 2));
   }
   return isWellFormed(host, isRegNameChar);
 }

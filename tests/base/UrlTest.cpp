@@ -103,10 +103,18 @@ TEST(UrlTest, TextsThatAreNoReferenceDoNotParse) {
 // Between brackets stands an IP literal (an IPv6 address, or "v" and a version for a future
 // kind), never a name: "[campus.example.test]" is no host.
 TEST(UrlTest, BracketsHoldOnlyAddresses) {
-  GTEST_SKIP() << "Url::parse accepts any host characters between brackets";
   for (const char* text : {"http://[campus.example.test]/", "http://[]/", "http://[:]:80/",
-                           "http://[1.2.3.4]/", "http://[::1::2]/"}) {
+                           "http://[1.2.3.4]/", "http://[::1::2]/", "http://[1:2:3:4:5:6:7:8:9]/",
+                           "http://[1:2:3:4:5:6:7]/", "http://[12345::1]/", "http://[::1:]/",
+                           "http://[::ffff:1.2.3.256]/", "http://[::ffff:1.2.3]/",
+                           "http://[1:2:3:4:5:6:7::8]/", "http://[::ffff:01.2.3.4]/"}) {
     EXPECT_FALSE(Url::parse(text)) << text;
+  }
+  for (const char* text : {"http://[::1]/", "http://[::]:80/", "http://[1:2:3:4:5:6:7:8]/",
+                           "http://[fe80::a:B:c]/", "http://[::ffff:127.0.0.1]/",
+                           "http://[1::]/", "http://[1:2:3:4:5:6::7]/",
+                           "http://[1:2:3:4:5:6:1.2.3.4]/"}) {
+    EXPECT_TRUE(Url::parse(text)) << text;
   }
 }
 
