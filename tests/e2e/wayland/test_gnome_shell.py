@@ -1,4 +1,4 @@
-"""The client on the whole GNOME desktop (GNOME Shell 43, headless, on mutter with XWayland,
+"""The client on the whole GNOME desktop (GNOME Shell 43 or 48, headless, on mutter with XWayland,
 started by wayland_session.py): the dash's Quit, the mini window's opacity as the compositor
 draws it, and the idle time at start."""
 
@@ -14,13 +14,23 @@ from harness import press_keys
 APP = "app.tilewick.Tilewick.desktop"
 
 
-def shell_eval(code):
-    """Runs JavaScript in the shell (the session's test extension allows it); its result."""
-    text = subprocess.run(["gdbus", "call", "--session", "--dest", "org.gnome.Shell",
-                           "--object-path", "/org/gnome/Shell", "--method",
-                           "org.gnome.Shell.Eval", code],
-                          capture_output=True, text=True, timeout=30).stdout.strip()
+def try_shell_eval(code):
+    """Runs JavaScript in the shell; whether it ran, and its result or why not. It runs once
+    the session's test extension has been enabled, a moment after the shell is on the bus."""
+    answer = subprocess.run(["gdbus", "call", "--session", "--dest", "org.gnome.Shell",
+                             "--object-path", "/org/gnome/Shell", "--method",
+                             "org.gnome.Shell.Eval", code],
+                            capture_output=True, text=True, timeout=30)
+    text = answer.stdout.strip()
+    if answer.returncode != 0 or not text:
+        return False, answer.stderr.strip()
     success, result = ast.literal_eval(text.replace("(true,", "(True,").replace("(false,", "(False,"))
+    return success, result
+
+
+def shell_eval(code):
+    """Runs JavaScript in the shell; its result."""
+    success, result = try_shell_eval(code)
     if not success:
         raise AssertionError("the shell could not run %r: %s" % (code, result))
     return json.loads(result) if result else None
@@ -43,6 +53,8 @@ DRAWN_OPACITY = ("global.get_window_actors().filter(a => a.meta_window.get_wm_cl
 class GnomeShellTest(WaylandTestCase):
 
     def setUp(self):
+        wait_until(lambda: try_shell_eval("true")[0], timeout=60,
+                   what="the shell to take test scripts")
         # The shell shows its overview once it has started, where no window is on view or has
         # the focus; a member's first click leaves it.
         wait_until(lambda: shell_eval("Main.overview.hide(); !Main.overview.visible"),
