@@ -1,4 +1,5 @@
 #include "platform/gtk/shell/GtkDialogs.h"
+#include "platform/gtk/MainLoopTesting.h"
 #include "platform/gtk/TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,68 @@ TEST(GtkDialogsTest, ClosingForQuitEndsEveryRunningAlert) {
   const AlertResponse later = dialogs.runAlert(outer);
   EXPECT_EQ(later.button, std::optional<std::size_t>(1));
   EXPECT_EQ(mappedAlerts(), 0);
+}
+
+GtkWidget* mappedFileChooser() {
+  std::unique_ptr<GList, decltype(&g_list_free)> windows(gtk_window_list_toplevels(), g_list_free);
+  for (GList* item = windows.get(); item; item = item->next) {
+    GtkWidget* window = GTK_WIDGET(item->data);
+    if (GTK_IS_FILE_CHOOSER_DIALOG(window) && gtk_widget_get_mapped(window)) return window;
+  }
+  return nullptr;
+}
+
+// A key typed into the widget as the window system would deliver it.
+void typeKey(GtkWidget* widget, guint keyval) {
+  std::unique_ptr<GdkEvent, decltype(&gdk_event_free)> event(gdk_event_new(GDK_KEY_PRESS),
+                                                             gdk_event_free);
+  event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+  event->key.time = GDK_CURRENT_TIME;
+  event->key.keyval = keyval;
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
+  gdk_event_set_device(event.get(), gdk_seat_get_keyboard(seat));
+  gtk_widget_event(widget, event.get());
+}
+
+void waitMilliseconds(int milliseconds) {
+  const gint64 until = g_get_monotonic_time() + gint64{milliseconds} * 1000;
+  runUntil([&] { return g_get_monotonic_time() >= until; });
+}
+
+// A save dialog that must wait saves nothing right after it appears, nor right after a key
+// typed into it: a member still typing a line meant for the page is not answering it.
+TEST(GtkDialogsTest, AWaitingSaveDialogHoldsItsAnswerAgainAfterEachKey) {
+  GtkApplication* application = sharedTestApplication();
+  if (!application) GTEST_SKIP() << "needs an X display and a session bus";
+  GtkDialogs dialogs(application);
+  SaveDialogDescription description;
+  description.title = "Tilewick";
+  description.acceptLabel = "保存";
+  description.cancelLabel = "取消";
+  description.suggestedName = "held-" + std::to_string(g_get_monotonic_time()) + ".png";
+  description.acceptDelaySeconds = 0.4;
+  std::optional<std::optional<std::string>> answer;
+  dialogs.runSaveDialog(description, [&](const std::optional<std::string>& path) { answer = path; });
+  GtkWidget* chooser = nullptr;
+  ASSERT_TRUE(runUntil([&] { return (chooser = mappedFileChooser()) != nullptr; }));
+
+  gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+  waitMilliseconds(600);
+  EXPECT_FALSE(answer) << "answered as it appeared";
+  typeKey(chooser, GDK_KEY_Left);
+  gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+  waitMilliseconds(100);
+  EXPECT_FALSE(answer) << "answered right after a key";
+  typeKey(chooser, GDK_KEY_Right);
+  waitMilliseconds(300);
+  gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+  waitMilliseconds(100);
+  EXPECT_FALSE(answer) << "the second key did not start the time again";
+  waitMilliseconds(600);
+  gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+  ASSERT_TRUE(runUntil([&] { return answer.has_value(); }));
+  ASSERT_TRUE(*answer);
+  EXPECT_TRUE(g_str_has_suffix(answer->value().c_str(), description.suggestedName.c_str()));
 }
 
 }  // namespace
