@@ -3,6 +3,7 @@ host, and the client never turns to its plain http fallback instead."""
 
 import functools
 import http.server
+import json
 import os
 import shutil
 import ssl
@@ -13,6 +14,7 @@ import time
 import unittest
 
 from harness import BUILD_DIR, CampusServer, Client, python_with_gi, run, wait_until
+from test_accessibility import TREE, accessible_client, nodes
 
 # A build whose default server is https and whose fallback is plain http (tests/CMakeLists.txt).
 CERTIFICATE_CLIENT = os.path.join(BUILD_DIR, "tests", "tilewick-certificate-test")
@@ -28,14 +30,6 @@ gi.require_version("Gdk", "3.0")
 gi.require_version("Gtk", "3.0")
 from gi.repository import Gdk, Gtk
 print(Gtk.Clipboard.get(Gdk.SELECTION_PRIMARY).wait_for_text() or "", end="")
-"""
-# Takes the PRIMARY selection and ends, so that nothing holds it.
-FORGET_PRIMARY = """
-import gi
-gi.require_version("Gdk", "3.0")
-gi.require_version("Gtk", "3.0")
-from gi.repository import Gdk, Gtk
-Gtk.Clipboard.get(Gdk.SELECTION_PRIMARY).set_text("", -1)
 """
 
 
@@ -161,6 +155,19 @@ def error_cover_message(window, address):
                              % (address, seen[-1])) from None
 
 
+def error_cover_message_read_aloud(client, address):
+    """The error cover's message once it is on screen naming `address`, as a screen reader
+    reads it: it does not depend on what the member selected before."""
+    def read():
+        text = subprocess.run([python_with_gi(), TREE, "dump", str(client.process.pid)],
+                              capture_output=True, text=True, timeout=60).stdout
+        tree = json.loads(text or "null")
+        return next((node["name"] for node in nodes(tree) if tree and node["role"] == "label"
+                     and "showing" in node["states"]
+                     and node["name"].endswith("\n当前地址：" + address)), None) if tree else None
+    return wait_until(read, timeout=30, what="the error cover's message, read aloud")
+
+
 class CertificateTest(unittest.TestCase):
 
     def start_https_campus(self, port=0):
@@ -187,21 +194,23 @@ class CertificateTest(unittest.TestCase):
         campus = self.start_https_campus(DEFAULT_PORT)
         fallback = CampusServer(port=FALLBACK_PORT)
         self.addCleanup(fallback.stop)
-        client = self.start_client({}, executable=CERTIFICATE_CLIENT)
+        client = accessible_client({}, executable=CERTIFICATE_CLIENT)
+        self.addCleanup(client.cleanup)
+        client.start()
         window = client.window_id()
         wait_until(campus.connections, what="the client to reach the https default server")
         address = campus.url + "?room=main"
         message = error_cover_message(window, address)
         self.assertTrue(message.startswith("服务器 127.0.0.1 " + UNTRUSTED_TEXT), message)
 
-        # The member's retry asks the https server again, and again not the fallback.
-        primary_selection(FORGET_PRIMARY)
+        # The member's retry asks the https server again, and again not the fallback. The
+        # cover hides while the retry loads, so the message on screen after it is the new one.
         reached = campus.connections()
         run("xdotool", "windowactivate", "--sync", window)
         run("xdotool", "key", "Tab", "Return")  # from the message to the retry button
         wait_until(lambda: campus.connections() > reached,
                    what="the retry to reach the https server again")
-        self.assertIn(UNTRUSTED_TEXT, error_cover_message(window, address))
+        self.assertIn(UNTRUSTED_TEXT, error_cover_message_read_aloud(client, address))
         self.assertEqual(fallback.requests(), [], "the http fallback was never asked")
         self.assertEqual(campus.requests(), [])
         self.assertTrue(client.alive(), client.log_text())
