@@ -290,6 +290,7 @@ void CampusWebViewController::pushNativeActivity(const NativeActivitySnapshot& s
 }
 
 void CampusWebViewController::handleLoadFinished() {
+  refusedCertificate_.reset();
   pageReady_ = true;
   campusLoadPending_ = false;
   webView_->setErrorOverlayVisible(false);
@@ -316,10 +317,29 @@ void CampusWebViewController::handleProvisionalLoadFailed(const LoadFailure& fai
   }
   if (!isCampusLoadFailure(failure)) return;
   campusLoadPending_ = false;
+  const LoadFailure explained = explainedFailure(failure);
   // A certificate that is not accepted is no outage: another server would not make the
   // campus any safer, and an https campus must never continue over plain http.
-  if (failure.kind != LoadFailureKind::CertificateRejected && startFallbackLoad()) return;
-  showLoadError(loadFailureText(failure));
+  if (explained.kind != LoadFailureKind::CertificateRejected && startFallbackLoad()) return;
+  showLoadError(loadFailureText(explained));
+}
+
+// The engine tells why it refused a server's certificate only the first time: a retry of the
+// same server may fail with no reason given. Such a failure is that refusal again, and the
+// member is told so rather than "failed to load".
+LoadFailure CampusWebViewController::explainedFailure(const LoadFailure& failure) {
+  const std::optional<WebOrigin> origin = failure.url ? webOriginOf(*failure.url) : std::nullopt;
+  if (failure.kind == LoadFailureKind::CertificateRejected) {
+    refusedCertificate_ = origin ? std::optional(failure) : std::nullopt;
+    return failure;
+  }
+  if (failure.kind == LoadFailureKind::Other && refusedCertificate_ && origin &&
+      webOriginOf(*refusedCertificate_->url) == origin) {
+    LoadFailure again = *refusedCertificate_;
+    again.url = failure.url;
+    return again;
+  }
+  return failure;
 }
 
 bool CampusWebViewController::isCampusLoadFailure(const LoadFailure& failure) const {
@@ -369,13 +389,16 @@ void CampusWebViewController::handleWebProcessTerminated() {
 }
 
 // Tries the fallback server once for a load on the default server, keeping path, query and
-// fragment so that room, map and position stay the same.
+// fragment so that room, map and position stay the same. An https campus never continues over
+// plain http, whatever the failure: the engine does not always say that a refused certificate
+// was the cause (a retry of a refused server may fail as a plain network error).
 bool CampusWebViewController::startFallbackLoad() {
   if (triedFallbackHost_ || !lastLoadedURL_ || !lastLoadedURL_->host()) return false;
   auto defaultServer = Url::parse(config_.defaultServerURL());
   if (!defaultServer || defaultServer->host() != lastLoadedURL_->host()) return false;
   auto fallbackServer = Url::parse(config_.fallbackServerURL());
   if (!fallbackServer) return false;
+  if (lastLoadedURL_->scheme() == "https" && fallbackServer->scheme() != "https") return false;
   const Url replaced = *lastLoadedURL_;
   loadCampus(lastLoadedURL_->withOrigin(*fallbackServer));
   // After the load: a fallback on the default server's host must not clear its own mark.

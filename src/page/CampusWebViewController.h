@@ -125,6 +125,7 @@ class CampusWebViewController {
   // Whether a failed load is one the campus depends on: the client's own load, or a navigation
   // to a campus origin; a page's navigation elsewhere that fails leaves everything as it is.
   bool isCampusLoadFailure(const LoadFailure& failure) const;
+  LoadFailure explainedFailure(const LoadFailure& failure);
   void hideLoadingOverlay();
   void setActivityThresholds(const JsonValue& body);
   SettingsPanel::Hooks makeSettingsPanelHooks();
@@ -149,6 +150,8 @@ class CampusWebViewController {
   std::unique_ptr<CampusWebAppFeatures> webAppFeatures_;
   Window* hostWindow_ = nullptr;
   std::optional<Url> lastLoadedURL_;
+  // The last refusal of a campus server's certificate, until a page loads.
+  std::optional<LoadFailure> refusedCertificate_;
   bool triedFallbackHost_ = false;
   bool pageReady_ = false;
   // A load the client started (loadCampus) has neither finished nor failed yet.

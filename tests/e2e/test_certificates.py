@@ -158,14 +158,20 @@ def error_cover_message(window, address):
 def error_cover_message_read_aloud(client, address):
     """The error cover's message once it is on screen naming `address`, as a screen reader
     reads it: it does not depend on what the member selected before."""
+    shown = []
+
     def read():
         text = subprocess.run([python_with_gi(), TREE, "dump", str(client.process.pid)],
                               capture_output=True, text=True, timeout=60).stdout
         tree = json.loads(text or "null")
-        return next((node["name"] for node in nodes(tree) if tree and node["role"] == "label"
-                     and "showing" in node["states"]
-                     and node["name"].endswith("\n当前地址：" + address)), None) if tree else None
-    return wait_until(read, timeout=30, what="the error cover's message, read aloud")
+        shown[:] = [node["name"] for node in nodes(tree) if "showing" in node["states"]
+                    and node["role"] == "label"] if tree else []
+        return next((name for name in shown if name.endswith("\n当前地址：" + address)), None)
+    try:
+        return wait_until(read, timeout=30, what="the error cover's message, read aloud")
+    except AssertionError:
+        raise AssertionError("no error cover naming %s; the labels on screen: %r"
+                             % (address, shown)) from None
 
 
 class CertificateTest(unittest.TestCase):

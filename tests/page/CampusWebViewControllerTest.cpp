@@ -220,6 +220,67 @@ TEST_F(PageFaultTest, ACutOffAnswerTakesTheFailedLoadPath) {
   EXPECT_FALSE(view->loadingOverlayVisible) << "no spinner left turning";
 }
 
+// Whatever the engine calls the failure, an https default server is never replaced by a plain
+// http fallback: the member sees the error instead.
+TEST(PageFaultSameHostTest, AnHttpsDefaultNeverFallsBackToPlainHttp) {
+  FakePlatform platform;
+  AppConfig config{platform.settings, {"https://127.0.0.1:27816", "http://127.0.0.1:27817"}};
+  CampusWebViewController host{platform, config};
+  host.buildWebView();
+  host.startFirstLoad();
+  FakeWebView& view = *platform.webViews.back();
+  for (LoadFailureKind kind : {LoadFailureKind::CannotConnect, LoadFailureKind::Other,
+                               LoadFailureKind::TimedOut, LoadFailureKind::CutOff}) {
+    view.events.onRetryTapped();
+    view.events.onProvisionalLoadFailed(LoadFailure{1, "", kind});
+    EXPECT_EQ(view.loads.back(), "https://127.0.0.1:27816?room=main");
+    EXPECT_TRUE(view.errorOverlayVisible);
+  }
+}
+
+// The engine gives the certificate's fault only the first time; a retry of that server may fail
+// with no reason. The member is told of the certificate again, not of a failed load; a failure
+// elsewhere, or once a page has loaded, speaks for itself.
+TEST(PageFaultSameHostTest, AnUnexplainedFailureAfterARefusedCertificateIsThatRefusal) {
+  FakePlatform platform;
+  AppConfig config{platform.settings, {"https://127.0.0.1:27816", "http://127.0.0.1:27817"}};
+  CampusWebViewController host{platform, config};
+  host.buildWebView();
+  host.startFirstLoad();
+  FakeWebView& view = *platform.webViews.back();
+  LoadFailure refused{0, "", LoadFailureKind::CertificateRejected};
+  refused.url = "https://127.0.0.1:27816/?room=main";
+  refused.certificateProblem = CertificateProblem::UnknownIssuer;
+  view.events.onProvisionalLoadFailed(refused);
+  const std::string certificateText = view.errorMessage;
+  ASSERT_NE(certificateText.find("的安全证书无效"), std::string::npos) << certificateText;
+
+  struct Case {
+    const char* url;
+    LoadFailureKind kind;
+    bool toldOfTheCertificate;
+  };
+  for (const Case& failure : {Case{"https://127.0.0.1:27816/?room=main", LoadFailureKind::Other, true},
+                              Case{"https://127.0.0.1:27816/x", LoadFailureKind::Other, true},
+                              Case{"https://127.0.0.1:27816/", LoadFailureKind::CannotConnect, false},
+                              Case{"https://127.0.0.1:27818/", LoadFailureKind::Other, false}}) {
+    view.events.onRetryTapped();
+    LoadFailure unexplained{1, "Operation was cancelled", failure.kind};
+    unexplained.url = failure.url;
+    view.events.onProvisionalLoadFailed(unexplained);
+    EXPECT_EQ(view.errorMessage.find("的安全证书无效") != std::string::npos,
+              failure.toldOfTheCertificate) << failure.url << ": " << view.errorMessage;
+    EXPECT_EQ(view.loads.back(), "https://127.0.0.1:27816?room=main") << "never the http fallback";
+  }
+
+  view.events.onLoadFinished();
+  view.events.onRetryTapped();
+  LoadFailure unexplained{1, "", LoadFailureKind::Other};
+  unexplained.url = "https://127.0.0.1:27816/?room=main";
+  view.events.onProvisionalLoadFailed(unexplained);
+  EXPECT_EQ(view.errorMessage.find("的安全证书无效"), std::string::npos) << "a page loaded since";
+}
+
 TEST(PageFaultSameHostTest, TheFallbackIsTriedOncePerLoadWhateverTheHosts) {
   FakePlatform platform;
   AppConfig config{platform.settings, {"http://127.0.0.1:27814", "http://127.0.0.1:27815"}};
