@@ -10,6 +10,7 @@
 #include <gdk/gdkx.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace tilewick {
@@ -497,28 +498,33 @@ bool GtkWindowPort::updateDecoratedExtents() {
   return true;
 }
 
-bool GtkWindowPort::isWhereLastAsked() const {
+bool GtkWindowPort::isWhereLastAsked(int slackX, int slackY) const {
   if (!lastAsked_) return false;
   const GdkRectangle placed = positionAndSize();
   const FrameExtents& assumed = lastAskedExtents_;
   const GdkRectangle asked = GdkDisplays::toGdk(*lastAsked_);
-  return placed.x == asked.x && placed.y == asked.y &&
+  return std::abs(placed.x - asked.x) <= slackX && std::abs(placed.y - asked.y) <= slackY &&
          placed.width == asked.width - assumed.left - assumed.right &&
          placed.height == asked.height - assumed.top - assumed.bottom;
 }
 
 // Decorations that come or change after a frame was asked for (a window manager frames a
 // window when it first shows it) change the window's whole size: the frame is asked for again
-// with them, unless the window has gone elsewhere since.
+// with them, unless the window has gone elsewhere since. Framing itself may move the window by
+// as much as the decorations it adds, to keep the larger frame on the screen: that is not
+// elsewhere.
 bool GtkWindowPort::followDecorations() {
-  const bool wasWhereAsked = isWhereLastAsked();
   if (!updateDecoratedExtents() || animation_) return false;
   if (pendingFrame_) {
     applyFrame(*pendingFrame_);
     waitForPlacement();
     return true;
   }
-  if (!wasWhereAsked) return false;
+  const FrameExtents& assumed = lastAskedExtents_;
+  const FrameExtents& now = decoratedExtents_;
+  const int slackX = std::abs(now.left - assumed.left) + std::abs(now.right - assumed.right);
+  const int slackY = std::abs(now.top - assumed.top) + std::abs(now.bottom - assumed.bottom);
+  if (!isWhereLastAsked(slackX, slackY)) return false;
   setFrame(*lastAsked_, false);
   return true;
 }

@@ -85,7 +85,8 @@ class GtkWindowPort : public Window {
   // Learns the decorations the window manager gives the window; true when they changed.
   bool updateDecoratedExtents();
   // The window is still where the last frame asked for put it, decorations as assumed then.
-  bool isWhereLastAsked() const;
+  // Where the frame was last asked for, give or take the slack in each direction.
+  bool isWhereLastAsked(int slackX = 0, int slackY = 0) const;
   // True when it asked for a frame again.
   bool followDecorations();
   void waitForPlacement();
