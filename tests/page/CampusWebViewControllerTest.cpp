@@ -220,15 +220,25 @@ TEST_F(PageFaultTest, ACutOffAnswerTakesTheFailedLoadPath) {
   EXPECT_FALSE(view->loadingOverlayVisible) << "no spinner left turning";
 }
 
+// A page host of a build with these default and fallback servers, its first load started.
+struct StartedOnServers {
+  StartedOnServers(const char* defaultServer, const char* fallbackServer)
+      : config{platform.settings, {defaultServer, fallbackServer}}, host{platform, config} {
+    host.buildWebView();
+    host.startFirstLoad();
+  }
+  FakeWebView& view() { return *platform.webViews.back(); }
+
+  FakePlatform platform;
+  AppConfig config;
+  CampusWebViewController host;
+};
+
 // Whatever the engine calls the failure, an https default server is never replaced by a plain
 // http fallback: the member sees the error instead.
 TEST(PageFaultSameHostTest, AnHttpsDefaultNeverFallsBackToPlainHttp) {
-  FakePlatform platform;
-  AppConfig config{platform.settings, {"https://127.0.0.1:27816", "http://127.0.0.1:27817"}};
-  CampusWebViewController host{platform, config};
-  host.buildWebView();
-  host.startFirstLoad();
-  FakeWebView& view = *platform.webViews.back();
+  StartedOnServers started{"https://127.0.0.1:27816", "http://127.0.0.1:27817"};
+  FakeWebView& view = started.view();
   for (LoadFailureKind kind : {LoadFailureKind::CannotConnect, LoadFailureKind::Other,
                                LoadFailureKind::TimedOut, LoadFailureKind::CutOff}) {
     view.events.onRetryTapped();
@@ -242,12 +252,8 @@ TEST(PageFaultSameHostTest, AnHttpsDefaultNeverFallsBackToPlainHttp) {
 // with no reason. The member is told of the certificate again, not of a failed load; a failure
 // elsewhere, or once a page has loaded, speaks for itself.
 TEST(PageFaultSameHostTest, AnUnexplainedFailureAfterARefusedCertificateIsThatRefusal) {
-  FakePlatform platform;
-  AppConfig config{platform.settings, {"https://127.0.0.1:27816", "http://127.0.0.1:27817"}};
-  CampusWebViewController host{platform, config};
-  host.buildWebView();
-  host.startFirstLoad();
-  FakeWebView& view = *platform.webViews.back();
+  StartedOnServers started{"https://127.0.0.1:27816", "http://127.0.0.1:27817"};
+  FakeWebView& view = started.view();
   LoadFailure refused{0, "", LoadFailureKind::CertificateRejected};
   refused.url = "https://127.0.0.1:27816/?room=main";
   refused.certificateProblem = CertificateProblem::UnknownIssuer;
@@ -282,12 +288,8 @@ TEST(PageFaultSameHostTest, AnUnexplainedFailureAfterARefusedCertificateIsThatRe
 }
 
 TEST(PageFaultSameHostTest, TheFallbackIsTriedOncePerLoadWhateverTheHosts) {
-  FakePlatform platform;
-  AppConfig config{platform.settings, {"http://127.0.0.1:27814", "http://127.0.0.1:27815"}};
-  CampusWebViewController host{platform, config};
-  host.buildWebView();
-  host.startFirstLoad();
-  FakeWebView& view = *platform.webViews.back();
+  StartedOnServers started{"http://127.0.0.1:27814", "http://127.0.0.1:27815"};
+  FakeWebView& view = started.view();
   for (int failure = 0; failure < 5; ++failure) {
     view.events.onProvisionalLoadFailed(LoadFailure{1, "", LoadFailureKind::CannotConnect});
   }
